@@ -1,0 +1,23 @@
+// Exports that load the machine configuration and download it.
+#include "TRELKMotionControlAPI.h"
+#include "api/controller_state.h"
+#include "api/export_guard.h"
+#include "config/config_download.h"
+#include "config/config_loader.h"
+
+using namespace trelk;
+
+extern "C" {
+
+TRELK_API int32_t TRELK_CALL zelAPILoadXMLConfig(const char* path) {
+    return GuardedExport("zelAPILoadXMLConfig", [&]() -> int32_t {
+        if (!path) return RejectNullPointer("zelAPILoadXMLConfig", "path");
+        return LoadXMLConfig(State(), path);
+    });
+}
+
+TRELK_API int32_t TRELK_CALL zelAPIDownloadConfig(void) {
+    return GuardedExport("zelAPIDownloadConfig", [] { return DownloadConfig(State()); });
+}
+
+}  // extern "C"

@@ -1,0 +1,48 @@
+#include "link/udp_endpoint.h"
+
+namespace trelk {
+
+bool OpenEndpoint(UdpEndpoint& endpoint, const char* localAddress) {
+    if (endpoint.socket != platform::CLOSED_SOCKET) {
+        platform::CloseSocket(endpoint.socket);
+        endpoint.socket = platform::CLOSED_SOCKET;
+    }
+    std::uint32_t address = 0;
+    platform::SocketHandle socket = platform::CreateUdpSocket();
+    if (socket != platform::CLOSED_SOCKET) {
+        if (platform::ParseIPv4(localAddress, address) && platform::AllowBroadcast(socket) &&
+            platform::BindSocket(socket, address, 0)) {
+            endpoint.socket = socket;
+        } else {
+            platform::CloseSocket(socket);
+        }
+    }
+    endpoint.localAddress = localAddress ? localAddress : "";
+    return endpoint.socket != platform::CLOSED_SOCKET;
+}
+
+void ReleaseEndpoint(std::unique_ptr<UdpEndpoint>& endpoint) {
+    if (!endpoint) return;
+    platform::CloseSocket(endpoint->socket);
+    endpoint->localAddress.clear();
+    endpoint.reset();
+}
+
+void ReplaceEndpoint(std::unique_ptr<UdpEndpoint>& endpoint, const char* localAddress) {
+    ReleaseEndpoint(endpoint);
+    endpoint = std::make_unique<UdpEndpoint>();
+    OpenEndpoint(*endpoint, localAddress);
+}
+
+bool IsOpen(const UdpEndpoint* endpoint) {
+    return endpoint != nullptr && endpoint->socket != platform::CLOSED_SOCKET;
+}
+
+bool SendDatagram(const UdpEndpoint* endpoint, const char* address, std::uint16_t port, const void* bytes,
+                  std::size_t length) {
+    std::uint32_t destination = 0;
+    if (!IsOpen(endpoint) || !platform::ParseIPv4(address, destination)) return false;
+    return platform::SendTo(endpoint->socket, destination, port, bytes, length) > 0;
+}
+
+}  // namespace trelk

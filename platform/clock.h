@@ -1,0 +1,18 @@
+#pragma once
+// Monotonic high-resolution counter and sleeping, the library's only sense of time.
+#include <cstdint>
+
+namespace trelk::platform {
+
+// Current value of the monotonic counter, in counter ticks.
+std::uint64_t ReadCounter();
+
+// Ticks per second of ReadCounter; false when the platform cannot tell.
+bool ReadCounterFrequency(double& ticksPerSecond);
+
+void SleepMilliseconds(unsigned milliseconds);
+
+// Wall-clock time of day as "HH:MM:SS" (local time) into text, which holds at least 9 bytes.
+void FormatTimeOfDay(char* text, unsigned size);
+
+}  // namespace trelk::platform

@@ -1,0 +1,90 @@
+#include "platform/udp_socket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace trelk::platform {
+
+namespace {
+sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = address;
+    to.sin_port = htons(port);
+    return to;
+}
+}  // namespace
+
+SocketHandle CreateUdpSocket() {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    return fd < 0 ? CLOSED_SOCKET : fd;
+}
+
+bool AllowBroadcast(SocketHandle socket) {
+    int on = 1;
+    return ::setsockopt(socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0;
+}
+
+bool AllowAddressReuse(SocketHandle socket) {
+    int on = 1;
+    return ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
+}
+
+bool BindSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
+    sockaddr_in local = MakeAddress(address, port);
+    return ::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+}
+
+void CloseSocket(SocketHandle socket) {
+    if (socket != CLOSED_SOCKET) ::close(socket);
+}
+
+bool LocalEndpoint(SocketHandle socket, std::uint32_t& address, std::uint16_t& port) {
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &size) != 0) return false;
+    address = local.sin_addr.s_addr;
+    port = ntohs(local.sin_port);
+    return true;
+}
+
+long SendTo(SocketHandle socket, std::uint32_t address, std::uint16_t port, const void* bytes, std::size_t length) {
+    sockaddr_in to = MakeAddress(address, port);
+    ssize_t sent = ::sendto(socket, bytes, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    return static_cast<long>(sent);
+}
+
+Readiness WaitReadable(SocketHandle socket, long timeoutMicroseconds) {
+    // ppoll, not select: a caller may hold descriptors numbered beyond FD_SETSIZE.
+    pollfd watched{socket, POLLIN, 0};
+    timespec timeout{timeoutMicroseconds / 1'000'000, (timeoutMicroseconds % 1'000'000) * 1000};
+    int ready = ::ppoll(&watched, 1, &timeout, nullptr);
+    if (ready < 0) return Readiness::Failed;
+    if (ready == 0) return Readiness::Timeout;
+    return (watched.revents & POLLIN) ? Readiness::Ready : Readiness::Failed;
+}
+
+long ReceiveFrom(SocketHandle socket, void* buffer, std::size_t capacity, std::uint32_t* sourceAddress,
+                 std::uint16_t* sourcePort) {
+    sockaddr_in from{};
+    socklen_t size = sizeof from;
+    ssize_t length = ::recvfrom(socket, buffer, capacity, MSG_TRUNC | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
+                                &size);
+    if (length < 0 || static_cast<std::size_t>(length) > capacity) return -1;
+    if (sourceAddress) *sourceAddress = from.sin_addr.s_addr;
+    if (sourcePort) *sourcePort = ntohs(from.sin_port);
+    return static_cast<long>(length);
+}
+
+bool ParseIPv4(const char* text, std::uint32_t& address) {
+    in_addr parsed{};
+    if (text == nullptr || ::inet_pton(AF_INET, text, &parsed) != 1) return false;
+    address = parsed.s_addr;
+    return true;
+}
+
+}  // namespace trelk::platform

@@ -1,0 +1,38 @@
+#pragma once
+// Plain IPv4 datagram sockets. Addresses are 32-bit values in network byte order,
+// ports in host byte order.
+#include <cstddef>
+#include <cstdint>
+
+namespace trelk::platform {
+
+using SocketHandle = int;
+inline constexpr SocketHandle CLOSED_SOCKET = -1;
+
+SocketHandle CreateUdpSocket();
+// Sends to a broadcast address are refused unless the socket is allowed to make them.
+bool AllowBroadcast(SocketHandle socket);
+// Lets several sockets bind the same port (a simulator's discovery port).
+bool AllowAddressReuse(SocketHandle socket);
+bool BindSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port);
+void CloseSocket(SocketHandle socket);
+
+// Local address and port the socket is bound to.
+bool LocalEndpoint(SocketHandle socket, std::uint32_t& address, std::uint16_t& port);
+
+// Number of bytes the system accepted, or -1.
+long SendTo(SocketHandle socket, std::uint32_t address, std::uint16_t port, const void* bytes, std::size_t length);
+
+enum class Readiness { Ready, Timeout, Failed };
+// Waits at most timeoutMicroseconds for a datagram to be readable.
+Readiness WaitReadable(SocketHandle socket, long timeoutMicroseconds);
+
+// Receives one datagram. Returns its length, or -1 on error; a datagram longer
+// than capacity is consumed and reported as an error, never cut short.
+long ReceiveFrom(SocketHandle socket, void* buffer, std::size_t capacity, std::uint32_t* sourceAddress,
+                 std::uint16_t* sourcePort);
+
+// Strict dotted-decimal conversion ("a.b.c.d"); false for anything else, the empty text included.
+bool ParseIPv4(const char* text, std::uint32_t& address);
+
+}  // namespace trelk::platform
