@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: first a warnings-as-errors build, then the
+# fuzz target for a bounded time, then the whole suite again under AddressSanitizer
+# and UndefinedBehaviorSanitizer. Socket tests run in private network namespaces.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+jobs=$(nproc)
+echo "== build (ci preset)"
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$jobs"
+echo "== tests (ci preset)"
+ctest --preset ci -j "$jobs"
+
+if [ -x scripts/fuzz.sh ]; then
+    echo "== fuzzing the configuration loader"
+    scripts/fuzz.sh
+fi
+
+echo "== build (sanitize preset)"
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j "$jobs"
+echo "== tests (sanitize preset)"
+ctest --preset sanitize -j "$jobs"
