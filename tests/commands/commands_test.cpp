@@ -1,0 +1,288 @@
+// Command datagrams byte for byte, their checks and their answers, against the
+// simulated controller.
+#include <cmath>
+
+#include "tests/support/controller_fixture.h"
+
+using namespace trelk;
+using namespace trelk::test;
+
+namespace {
+
+class Commands : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        StartSimulator();
+        Connect();
+        State().status.armed = 1;  // as committed by an exchange
+    }
+    // The one datagram of code the command sent.
+    std::vector<std::uint8_t> Sent(std::uint32_t code) {
+        EXPECT_TRUE(simulator->WaitForCode(code, 1, std::chrono::seconds(2)));
+        const std::vector<sim::Datagram> sent = simulator->ReceivedWithCode(code);
+        EXPECT_EQ(sent.size(), 1u);
+        return sent.empty() ? std::vector<std::uint8_t>{} : sent.back().bytes;
+    }
+};
+
+}  // namespace
+
+TEST_F(Commands, MoveDatagram) {
+    ASSERT_EQ(zelCmdExecuteMove(3, 12.5, 600.0, 40.0, 0x10004, -7), RESULT_OK) << JoinedNotifications();
+    const std::vector<std::uint8_t> move = Sent(0xD032);
+    ASSERT_EQ(move.size(), 28u);
+    EXPECT_EQ(Word(move, 0), 0xAFFCDCB5u);
+    EXPECT_EQ(Half(move, 8), 4);  // low 16 bits of the move type
+    EXPECT_EQ(Half(move, 10), 3);
+    EXPECT_EQ(Float(move, 12), 12.5f);
+    EXPECT_EQ(Float(move, 16), 40.0f);
+    EXPECT_EQ(Float(move, 20), 10.0f);
+    EXPECT_EQ(static_cast<std::int32_t>(Word(move, 24)), -7);
+    EXPECT_EQ(LastNotification(), "Starting motion (ID: -7)");
+}
+
+TEST_F(Commands, MoveRoundsTheSpeedBeforeDividingAndHomingAfter) {
+    const double speed = 16777217.0 * 60.0 / 64.0;  // not exactly representable as a float
+    ASSERT_EQ(zelCmdExecuteMove(0, 0, speed, 0, 4, 1), RESULT_OK);
+    EXPECT_EQ(Float(Sent(0xD032), 20), static_cast<float>(speed) / 60.0f);
+    State().axisConfig[0].HomeSensorInput = 2;
+    ASSERT_EQ(zelCmdExecuteHoming(0, 0, speed, 0, 0), RESULT_OK);
+    EXPECT_EQ(Float(Sent(0xD0AA), 12), static_cast<float>(speed / 60.0));
+}
+
+TEST_F(Commands, MoveFixesAZeroCountsPerUnit) {
+    State().axisConfig[5].CountsPerUnit = 0.0f;
+    ASSERT_EQ(zelCmdExecuteMove(5, 1, 60, 1, 4, 1), RESULT_OK);
+    EXPECT_EQ(State().axisConfig[5].CountsPerUnit, 1.0f);
+}
+
+TEST_F(Commands, MotionChecksRunInOrder) {
+    const struct {
+        const char* name;
+        bool armed;
+        std::uint32_t axis;
+        int32_t result;
+        const char* move;
+        const char* cancel;
+        const char* homing;
+    } cases[] = {
+        {"disarmed beats a bad axis", false, 9, RESULT_WRONG_ARM_STATE,
+         "ERROR: Execute Motion Failed. TRELK is currently Disarmed",
+         "ERROR: Cancel Motion Failed. TRELK is currently Disarmed",
+         "ERROR: Execute Homing Failed. TRELK is currently Disarmed"},
+        {"axis 8", true, 8, RESULT_INVALID_ARGUMENT, "ERROR: Execute Motion Failed. Axis number must be from 0 - 7",
+         "ERROR: Cancel Motion Failed. Axis number must be from 0 - 7",
+         "ERROR: Execute Homing Failed. Axis number must be from 0 - 7"},
+        {"negative axis", true, static_cast<std::uint32_t>(-1), RESULT_INVALID_ARGUMENT,
+         "ERROR: Execute Motion Failed. Axis number must be from 0 - 7",
+         "ERROR: Cancel Motion Failed. Axis number must be from 0 - 7",
+         "ERROR: Execute Homing Failed. Axis number must be from 0 - 7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        State().status.armed = c.armed ? 1 : 0;
+        EXPECT_EQ(zelCmdExecuteMove(c.axis, 1, 1, 1, 4, 1), c.result);
+        EXPECT_EQ(LastNotification(), c.move);
+        EXPECT_EQ(zelCmdCancelMove(c.axis, 0), c.result);
+        EXPECT_EQ(LastNotification(), c.cancel);
+        EXPECT_EQ(zelCmdExecuteHoming(c.axis, 1, 1, 1, 0), c.result);
+        EXPECT_EQ(LastNotification(), c.homing);
+    }
+    EXPECT_TRUE(simulator->Received().empty());
+}
+
+TEST_F(Commands, MotionIsRefusedUntilTheArmedStatusIsCommitted) {
+    State().status.armed = 0;
+    ASSERT_EQ(zelCmdArm(7), RESULT_OK);
+    EXPECT_EQ(LastNotification(), "TRELK Armed");
+    EXPECT_EQ(zelCmdExecuteMove(0, 1, 1, 1, 4, 1), RESULT_WRONG_ARM_STATE);
+    EXPECT_TRUE(simulator->ReceivedWithCode(0xD032).empty());
+}
+
+TEST_F(Commands, ArmDatagramAndAlreadyArmed) {
+    State().status.armed = 0;
+    ASSERT_EQ(zelCmdArm(0x12345), RESULT_OK);
+    const std::vector<std::uint8_t> arm = Sent(0xD014);
+    ASSERT_EQ(arm.size(), 20u);
+    EXPECT_EQ(Half(arm, 8), 1);
+    EXPECT_EQ(Half(arm, 10), 1);
+    EXPECT_EQ(Word(arm, 12), State().sessionId);
+    EXPECT_EQ(Half(arm, 16), 0x2345);  // only the low 16 bits travel
+    DrainNotifications();
+    simulator->ClearReceived();
+    State().status.armed = 1;
+    EXPECT_EQ(zelCmdArm(7), RESULT_OK);
+    EXPECT_TRUE(DrainNotifications().empty());
+    EXPECT_TRUE(simulator->Received().empty());
+}
+
+TEST_F(Commands, RefusalsNameTheControllersErrorCode) {
+    simulator->RefuseNth(0xD032, 1, 31);
+    EXPECT_EQ(zelCmdExecuteMove(0, 1, 1, 1, 4, 1), RESULT_CONTROLLER_ERROR);
+    EXPECT_EQ(LastNotification(), "ERROR: Execute Motion Failed. ErrorCode: (31)");
+    simulator->RefuseNth(0xD096, 1, 31);
+    EXPECT_EQ(zelCmdCancelMove(0, 0), RESULT_CONTROLLER_ERROR);
+    EXPECT_EQ(LastNotification(), "ERROR: Cancel Motion Failed. ErrorCode: (1F)");
+    simulator->RefuseNth(0xD014, 1, 4);
+    EXPECT_EQ(zelCmdDisarm(), RESULT_CONTROLLER_ERROR);
+    EXPECT_EQ(LastNotification(), "ERROR: Disarm Command Failed. ErrorCode: (4)");
+    EXPECT_FALSE(State().disarmRequested);
+    State().axisConfig[1].HomeSensorInput = 3;
+    simulator->RefuseNth(0xD0AA, 1, 8);
+    EXPECT_EQ(zelCmdExecuteHoming(1, 0, 60, 1, 0), RESULT_CONTROLLER_ERROR);
+    EXPECT_EQ(LastNotification(),
+              "ERROR: Execute Homing Sequence Failed. ErrorCode: (8). Try homing again or Jog Axis to move away "
+              "from Index pulse and/or home sensor");
+}
+
+TEST_F(Commands, SilenceIsNoResponseAfterTheAwaitsOwnText) {
+    simulator->DropNth(0xD032, 1);
+    EXPECT_EQ(zelCmdExecuteMove(0, 1, 1, 1, 4, 1), RESULT_NO_RESPONSE);
+    const std::vector<std::string> texts = DrainNotifications();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "ERROR: No response from controller");
+    EXPECT_EQ(texts[1].rfind("ERROR: Execute Motion Failed. ErrorCode: (", 0), 0u);
+}
+
+TEST_F(Commands, CancelCodeFollowsTheLowByteOfTheOption) {
+    const struct {
+        std::int32_t option;
+        std::uint32_t code;
+    } cases[] = {{0, 0xD096}, {1, 0xD0A0}, {0x100, 0xD096}, {-1, 0xD0A0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        simulator->ClearReceived();
+        ASSERT_EQ(zelCmdCancelMove(6, c.option), RESULT_OK);
+        const std::vector<std::uint8_t> cancel = Sent(c.code);
+        ASSERT_EQ(cancel.size(), 32u);
+        EXPECT_EQ(Word(cancel, 8), 6u);
+    }
+}
+
+TEST_F(Commands, HomingModeWords) {
+    const struct {
+        std::uint16_t sensor;
+        bool index;
+        std::int32_t reverse;
+        std::uint32_t mode;
+    } cases[] = {{5, false, 0, 20},       {5, false, -1, 532},     {0x8005, true, 0, 1044},
+                 {5, true, 1, 1556},      {0xFFFF, true, 0, 1064}, {0xFFFF, true, 0x201, 1576},
+                 {5, false, 0x100, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        simulator->ClearReceived();
+        State().axisConfig[2].HomeSensorInput = c.sensor;
+        State().useIndexPulse[2] = c.index;
+        ASSERT_EQ(zelCmdExecuteHoming(2, -1.5, 120.0, 30.0, c.reverse), RESULT_OK) << JoinedNotifications();
+        const std::vector<std::uint8_t> homing = Sent(0xD0AA);
+        ASSERT_EQ(homing.size(), 32u);
+        EXPECT_EQ(Float(homing, 8), -1.5f);
+        EXPECT_EQ(Float(homing, 12), 2.0f);
+        EXPECT_EQ(Float(homing, 16), 30.0f);
+        EXPECT_EQ(Word(homing, 20), c.mode);
+        EXPECT_EQ(homing[24], 2);
+    }
+}
+
+TEST_F(Commands, HomeInPlaceWhenNeitherSensorNorIndexPulse) {
+    State().axisConfig[4].HomeSensorInput = 0xFFFF;
+    State().useIndexPulse[4] = false;
+    simulator->DropNth(0xA09B, 0);  // nothing is awaited, so silence changes nothing
+    ASSERT_EQ(zelCmdExecuteHoming(4, 7.25, 120, 30, -1), RESULT_OK);
+    EXPECT_EQ(LastNotification(), "WARNING: 'Home Sensor' or 'Index Pulse' not used, executing home in place");
+    const std::vector<std::uint8_t> home = Sent(0xA09B);
+    ASSERT_EQ(home.size(), 32u);
+    EXPECT_EQ(Word(home, 8), 4u);
+    EXPECT_EQ(Float(home, 12), 7.25f);
+}
+
+TEST_F(Commands, DacLimitsAreInclusiveAndRefusal315IsExplained) {
+    const struct {
+        double volts;
+        int32_t result;
+    } cases[] = {{10.0, RESULT_OK}, {-10.0, RESULT_OK}, {10.001, RESULT_INVALID_ARGUMENT},
+                 {-10.001, RESULT_INVALID_ARGUMENT}, {std::nan(""), RESULT_OK}};  // RESULT_OK: it is sent
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.volts);
+        simulator->ClearReceived();
+        DrainNotifications();
+        const int32_t result = zelCmdSetDACOutput(99, c.volts);
+        if (c.result == RESULT_INVALID_ARGUMENT) {
+            EXPECT_EQ(result, RESULT_INVALID_ARGUMENT);
+            EXPECT_EQ(LastNotification(), "ERROR: Set DAC Output Failed. Output Voltage must be between 10V and -10V");
+            EXPECT_TRUE(simulator->Received().empty());
+        } else {
+            // Sent; whether the controller takes a negative voltage is its own matter.
+            EXPECT_NE(result, RESULT_INVALID_ARGUMENT);
+            const std::vector<std::uint8_t> dac = Sent(0xA06E);
+            ASSERT_EQ(dac.size(), 16u);
+            EXPECT_EQ(Word(dac, 8), 0u);
+            const float sent = Float(dac, 12);
+            EXPECT_TRUE(sent == static_cast<float>(c.volts) || (std::isnan(sent) && std::isnan(c.volts)));
+        }
+    }
+}
+
+TEST_F(Commands, DacRefusedWithError315) {
+    simulator->RefuseNth(0xA06E, 1, 315);
+    EXPECT_EQ(zelCmdSetDACOutput(0, 5.0), RESULT_CONTROLLER_ERROR);
+    EXPECT_EQ(DrainNotifications(), (std::vector<std::string>{"ERROR: Set DAC Output Failed. ErrorCode: (315)",
+                                                               "ERROR: Set DAC Output Failed. Voltage must be 0.00V - "
+                                                               "10.00V"}));
+}
+
+TEST_F(Commands, DigitalOutputsAreOnlyRecorded) {
+    const struct {
+        std::uint32_t port, bit;
+        std::int32_t state;
+        int32_t result;
+        std::uint32_t mask;
+    } steps[] = {
+        {0, 9, 1, RESULT_OK, 1u << 9},          {12, 1, 0, RESULT_OK, 0},
+        {12, 1, 1, RESULT_OK, 1u << 9},         {12, 1, 0x100, RESULT_OK, 0},
+        {0, 31, 1, RESULT_OK, 1u << 31},        {11, 0, -1, RESULT_OK, (1u << 31) | 1u},
+        {11, 8, 1, RESULT_INVALID_ARGUMENT, (1u << 31) | 1u},
+        {10, 0, 1, RESULT_INVALID_ARGUMENT, (1u << 31) | 1u},
+        {0, 32, 1, RESULT_INVALID_ARGUMENT, (1u << 31) | 1u},
+        {15, 0, 1, RESULT_INVALID_ARGUMENT, (1u << 31) | 1u},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.port << "/" << step.bit << "/" << step.state);
+        EXPECT_EQ(zelCmdSetDigitalOutput(step.port, step.bit, step.state), step.result);
+        EXPECT_EQ(State().digitalOutputMask, step.mask);
+    }
+    EXPECT_TRUE(DrainNotifications().empty());
+    EXPECT_TRUE(simulator->Received().empty());
+}
+
+TEST_F(Commands, OutputsAreRequestedOffAfterAReconnection) {
+    zelCmdSetDigitalOutput(11, 2, 1);
+    zelAPIDisconnect();
+    Connect();
+    ASSERT_EQ(zelCmdDataExchange(), RESULT_OK);
+    ASSERT_TRUE(simulator->WaitForCode(0xA033, 1, std::chrono::seconds(2)));
+    EXPECT_EQ(Word(simulator->ReceivedWithCode(0xA033).back().bytes, 8), 0u);
+}
+
+TEST_F(Commands, ClearCommands) {
+    ASSERT_EQ(zelCmdClearAxisPosition(7), RESULT_OK);
+    EXPECT_EQ(LastNotification(), "Resetting axis 7");
+    const std::vector<std::uint8_t> axis = Sent(0xA07F);
+    EXPECT_EQ(axis.size(), 12u);
+    ASSERT_EQ(zelCmdClearEncoderCounts(15), RESULT_OK);
+    EXPECT_EQ(LastNotification(), "Clearing Encoder Channel");
+    EXPECT_EQ(Sent(0xA091).size(), 12u);
+
+    simulator->ClearReceived();
+    State().status.statusFlags = 1u << (16 + 3);
+    EXPECT_EQ(zelCmdClearAxisPosition(3), RESULT_INVALID_ARGUMENT);
+    EXPECT_EQ(LastNotification(), "ERROR: Reset Axis Position Failed. Cannot reset while motion is active");
+    EXPECT_EQ(zelCmdClearAxisPosition(8), RESULT_INVALID_ARGUMENT);
+    EXPECT_EQ(LastNotification(), "ERROR: Reset Axis Position Failed. Axis number must be from 0 - 7");
+    EXPECT_EQ(zelCmdClearAxisPosition(-1), RESULT_INVALID_ARGUMENT);
+    EXPECT_EQ(zelCmdClearEncoderCounts(16), RESULT_INVALID_ARGUMENT);
+    EXPECT_EQ(LastNotification(), "ERROR: Reset Encoder Counts Failed. Channel number must be from 0 - 15");
+    EXPECT_EQ(zelCmdClearEncoderCounts(-1), RESULT_INVALID_ARGUMENT);
+    EXPECT_TRUE(simulator->Received().empty());
+}

@@ -1,0 +1,117 @@
+#pragma once
+// A library connected to a simulated controller on loopback, inside the test's
+// private network.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TRELKMotionControlAPI.h"
+#include "api/controller_state.h"
+#include "platform/udp_socket.h"
+#include "sim/simulator.h"
+#include "tests/support/notification_reader.h"
+
+namespace trelk::test {
+
+inline std::uint32_t Word(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes.data() + offset, sizeof word);
+    return word;
+}
+
+inline std::uint16_t Half(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    std::uint16_t half = 0;
+    std::memcpy(&half, bytes.data() + offset, sizeof half);
+    return half;
+}
+
+inline float Float(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    float value = 0;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+template <class Record>
+std::vector<std::uint8_t> Bytes(const Record& record) {
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(&record);
+    return std::vector<std::uint8_t>(begin, begin + sizeof record);
+}
+
+// A configuration in memory whose every record differs, as a load would leave it.
+inline void FillConfiguration(ControllerState& state) {
+    for (int axis = 0; axis < AXIS_COUNT; ++axis) {
+        auto* axisBytes = reinterpret_cast<std::uint8_t*>(&state.axisConfig[axis]);
+        auto* pidBytes = reinterpret_cast<std::uint8_t*>(&state.pidConfig[axis]);
+        for (std::size_t i = 0; i < sizeof(AxisConfig); ++i) axisBytes[i] = static_cast<std::uint8_t>(axis * 16 + i);
+        for (std::size_t i = 0; i < sizeof(PidConfig); ++i) pidBytes[i] = static_cast<std::uint8_t>(200 - axis - i);
+        state.axisConfig[axis].CountsPerUnit = 100.0f * static_cast<float>(axis + 1);
+        state.axisConfig[axis].HomeSensorInput = NO_SENSOR;
+        state.axisConfig[axis].SoftLimitHi = 0x7FFFFFFF;
+        state.axisConfig[axis].SoftLimitLo = static_cast<std::int32_t>(0x80000000u);
+    }
+    auto* ioBytes = reinterpret_cast<std::uint8_t*>(&state.ioConfig);
+    for (std::size_t i = 8; i < 140; ++i) ioBytes[i] = static_cast<std::uint8_t>(i * 3);
+    state.configLoaded = true;
+}
+
+class LinkTest : public testing::Test {
+protected:
+    void SetUp() override {
+        zelAPIInitialize();
+        FillConfiguration(State());
+        DrainNotifications();
+    }
+    void TearDown() override {
+        zelAPIInitialize();
+        if (simulator) simulator->Stop();
+    }
+
+    sim::Simulator& StartSimulator(sim::Options options = {}) {
+        simulator = std::make_unique<sim::Simulator>(options);
+        EXPECT_TRUE(simulator->Start());
+        return *simulator;
+    }
+
+    // Connects; the status stays as the connection left it (all zero) until an exchange.
+    void Connect(const char* filter = "") {
+        ASSERT_EQ(zelAPIConnect(filter, 10, 2000), RESULT_OK) << JoinedNotifications();
+        DrainNotifications();
+        simulator->ClearReceived();
+    }
+
+    // One data exchange whose reply has arrived and been committed.
+    int32_t Exchange() {
+        const int32_t result = zelCmdDataExchange();
+        if (result != RESULT_OK || !State().online) return result;
+        WaitForStatusReply();
+        return zelCmdDataExchange();
+    }
+
+    // Until a datagram waits on the cyclic endpoint (the answer to the last request).
+    static void WaitForStatusReply() {
+        ASSERT_TRUE(State().cyclicEndpoint);
+        ASSERT_EQ(platform::WaitReadable(State().cyclicEndpoint->socket, 2'000'000), platform::Readiness::Ready);
+    }
+
+    void Arm() {
+        ASSERT_EQ(zelCmdArm(7), RESULT_OK) << JoinedNotifications();
+        Exchange();
+        ASSERT_NE(State().status.armed, 0);
+        DrainNotifications();
+        simulator->ClearReceived();
+    }
+
+    static std::string JoinedNotifications() {
+        std::string all;
+        for (const std::string& text : DrainNotifications()) all += "\n  " + text;
+        return all;
+    }
+
+    std::unique_ptr<sim::Simulator> simulator;
+};
+
+}  // namespace trelk::test
