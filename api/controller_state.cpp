@@ -11,8 +11,7 @@ void ResetControllerState(ControllerState& state) {
     ReleaseEndpoint(state.cyclicEndpoint);
     ReleaseEndpoint(state.commandEndpoint);
     const double frequency = state.counterFrequency;
-    state.~ControllerState();
-    new (&state) ControllerState();
+    state = ControllerState{};
     state.counterFrequency = frequency;
 }
 

@@ -19,8 +19,8 @@ struct ControllerState {
     AxisConfig axisConfig[AXIS_COUNT]{};
     PidConfig pidConfig[AXIS_COUNT]{};
     IoConfig ioConfig{};
-    alignas(4) std::uint8_t requestBuffer[MAX_REPLY_LENGTH]{};
-    alignas(4) std::uint8_t receiveBuffer[MAX_REPLY_LENGTH]{};
+    std::uint8_t requestBuffer[MAX_REPLY_LENGTH]{};
+    std::uint8_t receiveBuffer[MAX_REPLY_LENGTH]{};
     StatusImage status{};
     std::unique_ptr<UdpEndpoint> commandEndpoint;
     std::unique_ptr<UdpEndpoint> cyclicEndpoint;
@@ -51,11 +51,5 @@ ControllerState& State();
 // Releases both endpoints (nothing is sent) and puts every member back to its
 // default; counterFrequency is kept, lastReplyTime cleared.
 void ResetControllerState(ControllerState& state);
-
-// Typed views of the byte buffers.
-template <class Layout>
-Layout& BufferAs(std::uint8_t* buffer) {
-    return *reinterpret_cast<Layout*>(buffer);
-}
 
 }  // namespace trelk

@@ -1,6 +1,6 @@
 #include "link/data_exchange.h"
 
-#include <cstdlib>
+#include <cstddef>
 #include <cstring>
 
 #include "api/controller_state.h"
@@ -17,14 +17,14 @@ constexpr std::uint32_t STATUS_REPLY = CODE_STATUS_REPLY | ACK_FLAG;
 constexpr std::uint32_t FIRMWARE_REFUSED = CODE_STATUS_REPLY | REFUSED_FLAGS;
 constexpr long READY_CHECK_MICROSECONDS = 10;
 
+// Writes only the request's own fields; the rest of the shared buffer is sent as it lies.
 void BuildStatusRequest(ControllerState& state) {
-    StatusRequest& request = BufferAs<StatusRequest>(state.requestBuffer);
-    request.magic = PACKET_MAGIC;
-    request.code = CODE_DATA_EXCHANGE;
-    request.digitalOutputMask = state.digitalOutputMask;
-    request.zero0 = 0;
-    for (std::uint16_t& word : request.allOnes) word = 0xFFFF;
-    request.zero1 = 0;
+    std::uint8_t* request = state.requestBuffer;
+    WritePacketHeader(request, CODE_DATA_EXCHANGE);
+    WriteWord(request, offsetof(StatusRequest, digitalOutputMask), state.digitalOutputMask);
+    WriteWord(request, offsetof(StatusRequest, zero0), 0);
+    std::memset(request + offsetof(StatusRequest, allOnes), 0xFF, sizeof(StatusRequest::allOnes));
+    WriteWord(request, offsetof(StatusRequest, zero1), 0);
 }
 
 void DetectMovingAxes(ControllerState& state, const StatusImage& next) {
@@ -82,7 +82,8 @@ ResultCode DataExchange(ControllerState& state) {
         if (replyCode != STATUS_REPLY || static_cast<std::size_t>(length) < STATUS_IMAGE_LENGTH) continue;
 
         state.lastReplyTime = MillisecondClock(state);
-        const StatusImage& next = BufferAs<StatusImage>(state.receiveBuffer);
+        StatusImage next;
+        std::memcpy(&next, state.receiveBuffer, STATUS_IMAGE_LENGTH);
         if (next.sessionId != state.sessionId) {
             PostNotification("ERROR: Session ID Mismatch. Morvo Connection closed");
             DisconnectController(state);
@@ -91,10 +92,10 @@ ResultCode DataExchange(ControllerState& state) {
         DetectMovingAxes(state, next);
         if (state.status.armed != 0 && next.armed == 0) {
             ReportDisarm(state, state.status, next);
-            std::memcpy(&state.status, state.receiveBuffer, STATUS_IMAGE_LENGTH);
+            state.status = next;
             return RESULT_CONTROLLER_ERROR;
         }
-        std::memcpy(&state.status, state.receiveBuffer, STATUS_IMAGE_LENGTH);
+        state.status = next;
     }
 }
 
