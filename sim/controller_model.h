@@ -1,0 +1,132 @@
+#pragma once
+// The simulated controller's state and how it carries out each command: arm
+// state, session, configuration records, outputs, the eight axes with their
+// switches, and the status image it reports. Not thread-safe by itself: the
+// Simulator serialises every call.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "sim/motion.h"
+#include "sim/protocol.h"
+#include "sim/simulator.h"
+
+namespace trelk::sim {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+class ControllerModel {
+public:
+    ControllerModel(const Identity& identity, std::uint32_t ownAddress);
+
+    struct Outcome {
+        bool understood = true;       // false: wrong magic, unknown code, wrong length, bad index
+        std::optional<Bytes> answer;  // what goes back to the sender, if anything
+    };
+    // Carries out one datagram that reached the controller on `localPort`.
+    Outcome Handle(const Bytes& datagram, std::uint16_t localPort, Clock::time_point now);
+
+    // Runs the motion model up to `now`; every reader and writer of axis state calls it first.
+    void AdvanceTo(Clock::time_point now);
+    Bytes StatusImage() const;
+
+    // State set from outside (tests, the trelk-sim console).
+    void SetArmed(bool armed);
+    void ControllerDisarm(std::uint32_t statusFlagsToSet, std::uint32_t faultFlagsToSet);
+    void SetStatusFlags(std::uint32_t set, std::uint32_t clear);
+    void SetFaultFlags(std::uint32_t set, std::uint32_t clear);
+    void SetDigitalInputs(std::uint32_t low, std::uint32_t high);
+    void SetDigitalInput(int input, bool on);
+    void SetBufferLevels(std::int32_t vectorLevel, std::int32_t bufferSize);
+    void SetPosition(int axis, std::int32_t counts);
+    void SetFollowError(int axis, std::int32_t counts);
+    void SetHomeSwitch(int axis, bool active);
+    void SetHomeSwitchPosition(int axis, std::int32_t counts, std::int32_t halfWidth);
+    void SetLimitSwitch(int axis, bool low, bool active);
+    void SetEStop(bool active);
+    void SetEncoderCount(int channel, std::int32_t count);
+
+    std::uint32_t SessionId() const { return sessionId_; }
+    std::uint32_t CyclePeriod() const { return cyclePeriod_; }
+    bool Armed() const { return armed_; }
+    bool EStop() const { return estop_; }
+    std::uint16_t ArmParameter() const { return armParameter_; }
+    std::uint32_t OutputsApplied() const { return outputs_; }
+    float DacVolts() const { return dacVolts_; }
+    Bytes AxisConfigRecord(int axis) const;
+    Bytes PidConfigRecord(int axis) const;
+    Bytes IoConfigRecord() const;
+    std::int32_t Position(int axis) const;
+    std::int32_t SequenceId(int axis) const;
+    std::int32_t FollowError(int axis) const;
+    bool Moving(int axis) const;
+    bool HomeFound(int axis) const;
+    bool LimitSwitch(int axis, bool low) const;
+    std::uint32_t StatusFlags() const;
+    std::uint32_t FaultFlags() const;
+    std::uint32_t DigitalInputsLow() const { return inputsLow_; }
+    std::uint32_t DigitalInputsHigh() const { return inputsHigh_; }
+
+private:
+    struct Axis {
+        AxisMotion motion;
+        HomeSwitch homeSwitch;
+        bool limitLow = false;
+        bool limitHigh = false;
+        bool homeFound = false;
+        std::int32_t followError = 0;
+        std::int32_t sequenceId = 0;
+        std::optional<Bytes> axisRecord;
+        std::optional<Bytes> pidRecord;
+    };
+
+    Outcome HandleDiscovery(const Bytes& datagram) const;
+    Outcome HandleCommand(const Bytes& datagram, std::uint32_t code);
+    Outcome Arm(const Bytes& datagram);
+    Outcome Session(const Bytes& datagram);
+    Outcome Status(const Bytes& datagram);
+    Outcome Move(const Bytes& datagram);
+    Outcome Cancel(const Bytes& datagram, std::uint32_t code);
+    Outcome Homing(const Bytes& datagram);
+    Outcome HomeInPlace(const Bytes& datagram);
+    Outcome Dac(const Bytes& datagram);
+    Outcome ClearPosition(const Bytes& datagram, int axis);
+    Outcome ClearEncoder(const Bytes& datagram, int channel);
+    Outcome AxisConfig(const Bytes& datagram);
+    Outcome PidConfig(const Bytes& datagram);
+    Outcome IoConfig(const Bytes& datagram);
+
+    void Disarm();
+    double CountsPerUnit(int axis) const;
+    std::int32_t SoftLimit(int axis, bool high) const;
+    std::int32_t MaxFollowError(int axis) const;
+    std::int32_t EncoderFeedback(int channel) const;
+    std::int32_t EncoderCount(int channel) const;
+
+    Identity identity_;
+    std::uint32_t address_;
+    bool armed_ = false;
+    bool estop_ = false;
+    std::uint16_t armParameter_ = 0;
+    std::uint32_t sessionId_ = 0;
+    std::uint32_t cyclePeriod_ = 0;
+    std::uint32_t outputs_ = 0;
+    float dacVolts_ = 0;
+    std::uint32_t explicitStatus_ = 0, latchedStatus_ = 0;
+    std::uint32_t explicitFault_ = 0, latchedFault_ = 0;
+    std::uint32_t inputsLow_ = 0, inputsHigh_ = 0;
+    std::int32_t vectorLevel_ = 0, bufferSize_ = 0;
+    std::array<Axis, protocol::AXES> axes_{};
+    std::array<std::int32_t, protocol::ENCODER_CHANNELS> encoderBase_{};
+    std::optional<Bytes> ioRecord_;
+    std::optional<Clock::time_point> motionTime_;
+};
+
+// An acknowledgement (code | 0x40000000, error 0) or a refusal (code | 0x60000000, error code).
+Bytes EncodeAck(std::uint32_t code);
+Bytes EncodeRefusal(std::uint32_t code, std::uint32_t errorCode);
+
+}  // namespace trelk::sim

@@ -1,0 +1,64 @@
+#include "sim/endpoints.h"
+
+#include <cstring>
+
+#include "sim/protocol.h"
+
+namespace trelk::sim {
+
+std::uint32_t DiscoveryAddressFor(std::uint32_t networkOrderAddress) {
+    unsigned char octets[4];
+    std::memcpy(octets, &networkOrderAddress, 4);
+    octets[3] = 255;
+    std::uint32_t broadcast = 0;
+    std::memcpy(&broadcast, octets, 4);
+    return broadcast;
+}
+
+namespace {
+platform::SocketHandle BoundSocket(std::uint32_t address, std::uint16_t port, bool shared) {
+    platform::SocketHandle socket = platform::CreateUdpSocket();
+    if (socket == platform::CLOSED_SOCKET) return socket;
+    if ((shared && !platform::AllowAddressReuse(socket)) || !platform::BindSocket(socket, address, port)) {
+        platform::CloseSocket(socket);
+        return platform::CLOSED_SOCKET;
+    }
+    return socket;
+}
+}  // namespace
+
+Endpoints::~Endpoints() {
+    Close();
+    platform::CloseSocket(spoofed_);
+}
+
+bool Endpoints::Open(std::uint32_t networkOrderAddress) {
+    Close();
+    command_ = BoundSocket(networkOrderAddress, protocol::COMMAND_PORT, false);
+    // Several controllers on one network all listen on its broadcast address.
+    discovery_ = BoundSocket(DiscoveryAddressFor(networkOrderAddress), protocol::DISCOVERY_PORT, true);
+    if (command_ == platform::CLOSED_SOCKET || discovery_ == platform::CLOSED_SOCKET) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void Endpoints::Close() {
+    for (platform::SocketHandle* socket : {&command_, &discovery_}) {
+        platform::CloseSocket(*socket);
+        *socket = platform::CLOSED_SOCKET;
+    }
+}
+
+bool Endpoints::AnswerFrom(const std::string& address) {
+    platform::CloseSocket(spoofed_);
+    spoofed_ = platform::CLOSED_SOCKET;
+    if (address.empty()) return true;
+    std::uint32_t parsed = 0;
+    if (!platform::ParseIPv4(address.c_str(), parsed)) return false;
+    spoofed_ = BoundSocket(parsed, 0, false);
+    return spoofed_ != platform::CLOSED_SOCKET;
+}
+
+}  // namespace trelk::sim

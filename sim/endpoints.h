@@ -1,0 +1,44 @@
+#pragma once
+// The simulator's sockets: the command socket on the served address, the
+// discovery socket on that network's broadcast address, and optionally a
+// socket on another local address from which answers leave (a spoofed sender).
+#include <cstdint>
+#include <string>
+
+#include "platform/udp_socket.h"
+
+namespace trelk::sim {
+
+// The address a host broadcasts the discovery request to: the served address
+// with its last octet 255, whatever the netmask.
+std::uint32_t DiscoveryAddressFor(std::uint32_t networkOrderAddress);
+
+class Endpoints {
+public:
+    Endpoints() = default;
+    ~Endpoints();
+    Endpoints(const Endpoints&) = delete;
+    Endpoints& operator=(const Endpoints&) = delete;
+
+    // Binds the command and discovery sockets; on failure neither stays open.
+    bool Open(std::uint32_t networkOrderAddress);
+    // Closes the command and discovery sockets; the answering address stays.
+    void Close();
+
+    // Answers leave from `address` (system-chosen port) until it is cleared with "".
+    bool AnswerFrom(const std::string& address);
+
+    platform::SocketHandle Command() const { return command_; }
+    platform::SocketHandle Discovery() const { return discovery_; }
+    // The socket that answers are sent from.
+    platform::SocketHandle Answering() const {
+        return spoofed_ != platform::CLOSED_SOCKET ? spoofed_ : command_;
+    }
+
+private:
+    platform::SocketHandle command_ = platform::CLOSED_SOCKET;
+    platform::SocketHandle discovery_ = platform::CLOSED_SOCKET;
+    platform::SocketHandle spoofed_ = platform::CLOSED_SOCKET;
+};
+
+}  // namespace trelk::sim

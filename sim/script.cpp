@@ -1,0 +1,53 @@
+#include "sim/script.h"
+
+#include "sim/protocol.h"
+#include "sim/wire.h"
+
+namespace trelk::sim {
+
+namespace {
+// The largest payload of one UDP datagram over IPv4.
+constexpr std::size_t LARGEST_DATAGRAM = 65507;
+}
+
+void Script::RefuseNth(std::uint32_t code, int occurrence, std::uint32_t errorCode) {
+    rules_.push_back({code, occurrence, Action::Refuse, errorCode});
+}
+
+void Script::DropNth(std::uint32_t code, int occurrence) { rules_.push_back({code, occurrence, Action::Ignore, 0}); }
+
+// Counted over every datagram received since the start (or the last Clear), not from now.
+void Script::StopAnsweringAfter(std::size_t datagrams) { silentAfter_ = datagrams; }
+
+void Script::Clear() {
+    rules_.clear();
+    seen_.clear();
+    received_ = 0;
+    silentAfter_.reset();
+    firmwareRefused_ = false;
+    sessionId_.reset();
+    length_.reset();
+}
+
+Script::Verdict Script::Decide(std::uint32_t code, bool properHeader) {
+    ++received_;
+    if (silentAfter_ && received_ > *silentAfter_) return {Action::Ignore, 0};
+    if (!properHeader) return {};
+    const int occurrence = ++seen_[code];
+    for (const Rule& rule : rules_) {
+        if (rule.code == code && (rule.occurrence == 0 || rule.occurrence == occurrence))
+            return {rule.action, rule.errorCode};
+    }
+    return {};
+}
+
+void Script::ApplyToStatusReply(std::vector<std::uint8_t>& reply) {
+    if (firmwareRefused_) wire::StoreU32(reply, protocol::CODE_OFFSET, protocol::status_reply::FIRMWARE_REFUSED);
+    if (sessionId_) wire::StoreU32(reply, protocol::status_reply::SESSION_ID, *sessionId_);
+    if (length_) reply.resize(*length_ < LARGEST_DATAGRAM ? *length_ : LARGEST_DATAGRAM, 0);
+    firmwareRefused_ = false;
+    sessionId_.reset();
+    length_.reset();
+}
+
+}  // namespace trelk::sim

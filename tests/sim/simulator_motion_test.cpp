@@ -1,0 +1,1 @@
+// placeholder until the motion model is in
