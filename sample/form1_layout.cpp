@@ -82,6 +82,7 @@ void Form1::BuildControls() {
                                  Twips(120, 280, 900, 255));
     absoluteMotionOption = Place(new QRadioButton(QStringLiteral("Absolute"), Frame3), "absoluteMotionOption",
                                  Twips(120, 520, 950, 255));
+    absoluteMotionOption->setChecked(true);
 
     Frame1 = MakeFrame(this, "Frame1", "Axis Jog", Twips(2160, 1560, 1215, 735));
 
