@@ -1,0 +1,309 @@
+#include "tools/trelkctl/executor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "TRELKMotionControlAPI.h"
+#include "tools/trelkctl/status_report.h"
+
+namespace trelkctl {
+
+namespace {
+
+constexpr int MOVE_ABSOLUTE = 4;
+constexpr int MOVE_RELATIVE = 2;
+constexpr auto ARM_WAIT = std::chrono::seconds(1);
+constexpr auto OUTPUT_WAIT = std::chrono::seconds(1);
+constexpr auto HOMING_TIMEOUT = std::chrono::seconds(60);
+constexpr auto CANCEL_WAIT = std::chrono::seconds(10);
+// The status may still show an earlier home found; before this long has passed, or
+// the axis was seen in motion, a homing is not taken as done.
+constexpr auto HOMING_SETTLE = std::chrono::milliseconds(200);
+// Redrawing the progress line more often only costs output.
+constexpr auto PROGRESS_PERIOD = std::chrono::milliseconds(100);
+
+std::string Text(const char* format, auto... values) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+Clock::duration Seconds(double seconds) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Time a trapezoidal move of the distance needs at most, with room for a slow link.
+Clock::duration MoveTimeout(const Command& command, double distance) {
+    if (command.timeoutSeconds) return Seconds(*command.timeoutSeconds);
+    const double speed = command.speed / 60.0;  // [units/s]
+    const double estimate = std::fabs(distance) / speed + speed / command.acceleration;
+    return Seconds(2.0 * estimate + 5.0);
+}
+
+class ProgressThrottle {
+public:
+    bool Due() {
+        const Clock::time_point now = Clock::now();
+        if (now < next_) return false;
+        next_ = now + PROGRESS_PERIOD;
+        return true;
+    }
+
+private:
+    Clock::time_point next_{};
+};
+
+std::string AxisName(int axis) { return std::string(1, AxisLetter(axis)); }
+
+void Discover(Session& session, Output& output) {
+    output.Line("controller " + session.Serial() + " is online (firmware, board, FPGA and address in the "
+                "connection notification above)");
+}
+
+void Status(Output& output) {
+    StatusReport report;
+    Require(ReadStatus(report), "cannot read the status");
+    output.Line(FormatStatusTable(report));
+}
+
+void Watch(Session& session, Output& output, const Command& command) {
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point end = start + Seconds(command.seconds);
+    Clock::time_point nextLine = start;
+    auto printLine = [&] {
+        StatusReport report;
+        Require(ReadStatus(report), "cannot read the status");
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        output.Line(FormatWatchLine(elapsed, report, command.watchAxes, command.watchPort));
+    };
+    session.RunUntil(end, [&] {
+        if (Clock::now() >= nextLine) {
+            printLine();
+            nextLine += std::chrono::milliseconds(command.intervalMs);
+        }
+        return false;
+    });
+    printLine();
+}
+
+void Arm(Session& session, Output& output, const Command& command) {
+    Require(zelCmdArm(command.armParameter), "the controller was not armed");
+    if (!session.RunUntil(Clock::now() + ARM_WAIT, [&] { return session.Armed(); })) {
+        throw SessionFailure(RESULT_NO_RESPONSE, "the arm was acknowledged but the status does not show it armed");
+    }
+    output.Line("armed");
+}
+
+void Disarm(Session& session, Output& output) {
+    Require(zelCmdDisarm(), "the controller was not disarmed");
+    session.ExpectDisarm(true);
+    const bool disarmed = session.RunUntil(Clock::now() + ARM_WAIT, [&] { return !session.Armed(); });
+    // Already disarmed before: no transition came to use the expectation up.
+    session.ExpectDisarm(false);
+    if (!disarmed) {
+        throw SessionFailure(RESULT_NO_RESPONSE, "the disarm was acknowledged but the status still shows it armed");
+    }
+    output.Line("disarmed");
+}
+
+bool MotionDone(int axis, std::int32_t sequenceId) {
+    std::uint8_t done = 0;
+    Require(zelStatusIsMotionDone(axis, sequenceId, &done), "cannot read the motion state of axis " + AxisName(axis));
+    return done != 0;
+}
+
+void CancelAfterTimeout(int axis) {
+    // Best effort before the session ends: the end of the session disarms anyway.
+    zelCmdCancelMove(static_cast<std::uint32_t>(axis), 0);
+}
+
+void Move(Session& session, Output& output, const Command& command) {
+    const int axis = command.axis;
+    const double start = session.Position(axis);
+    const double target = command.relative ? start + command.position : command.position;
+    const std::int32_t id = session.NextSequenceId(axis);
+    Require(zelCmdExecuteMove(static_cast<std::uint32_t>(axis), command.position, command.speed,
+                              command.acceleration, command.relative ? MOVE_RELATIVE : MOVE_ABSOLUTE, id),
+            "the move was not started");
+    const Clock::duration timeout = MoveTimeout(command, target - start);
+    if (!command.wait) {
+        session.KeepMotionUntil(Clock::now() + timeout);
+        session.Settle();
+        output.Line(Text("move of %c to %.4f started (sequence %d)", AxisLetter(axis), target, id));
+        return;
+    }
+    auto line = [&](double position) {
+        const double span = target - start;
+        const double fraction = span == 0.0 ? 1.0 : (position - start) / span;
+        return ProgressBar(fraction) + Text("  %c %.4f -> %.4f", AxisLetter(axis), position, target);
+    };
+    ProgressThrottle throttle;
+    const bool done = session.RunUntil(Clock::now() + timeout, [&] {
+        if (MotionDone(axis, id)) return true;
+        if (throttle.Due()) output.Progress(line(session.Position(axis)));
+        return false;
+    });
+    if (!done) {
+        CancelAfterTimeout(axis);
+        throw SessionFailure(RESULT_NO_RESPONSE,
+                             Text("the move did not finish within %.1f s; cancelled",
+                                  std::chrono::duration<double>(timeout).count()));
+    }
+    const double position = session.Position(axis);
+    output.EndProgress(line(position) + "  done");
+}
+
+void Jog(Session& session, Output& output, const Command& command) {
+    const int axis = command.axis;
+    const double speed = command.speed / 60.0;  // [units/s]
+    // As far as the axis gets in the time plus its stopping distance, and no further.
+    const double reach = speed * command.seconds + speed * speed / (2.0 * command.acceleration);
+    const double start = session.Position(axis);
+    const double target = start + command.direction * reach;
+    const std::int32_t id = session.NextSequenceId(axis);
+    Require(zelCmdExecuteMove(static_cast<std::uint32_t>(axis), target, command.speed, command.acceleration,
+                              MOVE_ABSOLUTE, id),
+            "the jog was not started");
+    const Clock::time_point began = Clock::now();
+    auto line = [&] {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - began).count();
+        return ProgressBar(elapsed / command.seconds) +
+               Text("  jog %c%c %.4f  %.1f/%.1f s", AxisLetter(axis), command.direction > 0 ? '+' : '-',
+                    session.Position(axis), std::min(elapsed, command.seconds), command.seconds);
+    };
+    ProgressThrottle throttle;
+    // A jog the controller ends early (a limit, say) ends the wait too.
+    session.RunUntil(began + Seconds(command.seconds), [&] {
+        if (MotionDone(axis, id)) return true;
+        if (throttle.Due()) output.Progress(line());
+        return false;
+    });
+    Require(zelCmdCancelMove(static_cast<std::uint32_t>(axis), 0), "the jog could not be stopped");
+    const Clock::duration stopTime = Seconds(speed / command.acceleration + 2.0);
+    if (!session.RunUntil(Clock::now() + stopTime, [&] { return MotionDone(axis, id); })) {
+        throw SessionFailure(RESULT_NO_RESPONSE, "the axis did not come to a stop after the jog");
+    }
+    output.EndProgress(line() + "  stopped");
+}
+
+void Home(Session& session, Output& output, const Command& command) {
+    const int axis = command.axis;
+    const bool foundBefore = session.HomeFound(axis);
+    Require(zelCmdExecuteHoming(static_cast<std::uint32_t>(axis), command.position, command.speed,
+                                command.acceleration, command.reverse ? 1 : 0),
+            "the homing was not started");
+    const Clock::duration timeout = command.timeoutSeconds ? Seconds(*command.timeoutSeconds) : HOMING_TIMEOUT;
+    if (!command.wait) {
+        session.KeepMotionUntil(Clock::now() + timeout);
+        session.Settle();
+        output.Line(Text("homing of %c started", AxisLetter(axis)));
+        return;
+    }
+    const Clock::time_point began = Clock::now();
+    bool sawMotion = false;
+    auto line = [&] {
+        return Text("homing %c  position %.4f  %.1f s", AxisLetter(axis), session.Position(axis),
+                    std::chrono::duration<double>(Clock::now() - began).count());
+    };
+    ProgressThrottle throttle;
+    const bool done = session.RunUntil(began + timeout, [&] {
+        const bool inMotion = session.InMotion(axis);
+        sawMotion = sawMotion || inMotion;
+        const bool current = !foundBefore || sawMotion || Clock::now() - began >= HOMING_SETTLE;
+        if (current && !inMotion && session.HomeFound(axis)) return true;
+        if (throttle.Due()) output.Progress(line());
+        return false;
+    });
+    if (!done) {
+        CancelAfterTimeout(axis);
+        throw SessionFailure(RESULT_NO_RESPONSE,
+                             Text("home was not found within %.1f s; cancelled",
+                                  std::chrono::duration<double>(timeout).count()));
+    }
+    output.EndProgress(line() + "  home found");
+}
+
+void Cancel(Session& session, Output& output, const Command& command) {
+    std::vector<int> axes;
+    if (command.axis == ALL_AXES) {
+        for (int axis = 0; axis < AXIS_COUNT; ++axis) axes.push_back(axis);
+    } else {
+        axes.push_back(command.axis);
+    }
+    for (int axis : axes) {
+        Require(zelCmdCancelMove(static_cast<std::uint32_t>(axis), command.alternativeStop ? 1 : 0),
+                "the motion of axis " + AxisName(axis) + " was not cancelled");
+    }
+    if (command.wait) {
+        const bool stopped = session.RunUntil(Clock::now() + CANCEL_WAIT, [&] {
+            return std::none_of(axes.begin(), axes.end(), [&](int axis) { return session.InMotion(axis); });
+        });
+        if (!stopped) throw SessionFailure(RESULT_NO_RESPONSE, "the motion did not stop");
+    } else {
+        session.Settle();
+    }
+    output.Line(command.axis == ALL_AXES ? "cancelled" : "cancelled " + AxisName(command.axis));
+}
+
+void Out(Session& session, Output& output, const Command& command) {
+    Require(zelCmdSetDigitalOutput(command.port, command.bit, command.state ? 1 : 0), "the output was not set");
+    // Port 0 is ports 11-14 as one word; the controller reports them port by port.
+    const std::uint32_t port = command.port == 0 ? 11 + command.bit / 8 : command.port;
+    const std::uint32_t bit = command.port == 0 ? command.bit % 8 : command.bit;
+    const std::string name = Text("output %u.%u", port, bit);
+    if (command.wait) {
+        const bool reported = session.RunUntil(Clock::now() + OUTPUT_WAIT, [&] {
+            std::uint8_t state = 0;
+            Require(zelStatusGetDigitalOutput(port, bit, &state), "cannot read " + name);
+            return (state != 0) == command.state;
+        });
+        if (!reported) {
+            throw SessionFailure(RESULT_NO_RESPONSE,
+                                 "the controller does not report " + name + (command.state ? " on" : " off"));
+        }
+    } else {
+        session.Settle();
+    }
+    output.Line(name + (command.state ? " on" : " off"));
+}
+
+void Dac(Session& session, Output& output, const Command& command) {
+    Require(zelCmdSetDACOutput(0, command.volts), "the DAC output was not set");
+    session.Settle();
+    output.Line(Text("DAC output %.3f V", command.volts));
+}
+
+void ClearPosition(Session& session, Output& output, const Command& command) {
+    Require(zelCmdClearAxisPosition(command.axis), "the position of axis " + AxisName(command.axis) + " was not cleared");
+    session.Settle();
+    output.Line(Text("position of %c cleared", AxisLetter(command.axis)));
+}
+
+void ClearEncoder(Session& session, Output& output, const Command& command) {
+    Require(zelCmdClearEncoderCounts(command.channel), Text("encoder channel %d was not cleared", command.channel));
+    session.Settle();
+    output.Line(Text("encoder channel %d cleared", command.channel));
+}
+
+}  // namespace
+
+void Execute(Session& session, Output& output, const Command& command) {
+    switch (command.kind) {
+        case CommandKind::Discover: return Discover(session, output);
+        case CommandKind::Status: return Status(output);
+        case CommandKind::Watch: return Watch(session, output, command);
+        case CommandKind::Arm: return Arm(session, output, command);
+        case CommandKind::Disarm: return Disarm(session, output);
+        case CommandKind::Move: return Move(session, output, command);
+        case CommandKind::Jog: return Jog(session, output, command);
+        case CommandKind::Home: return Home(session, output, command);
+        case CommandKind::Cancel: return Cancel(session, output, command);
+        case CommandKind::Out: return Out(session, output, command);
+        case CommandKind::Dac: return Dac(session, output, command);
+        case CommandKind::ClearPosition: return ClearPosition(session, output, command);
+        case CommandKind::ClearEncoder: return ClearEncoder(session, output, command);
+    }
+}
+
+}  // namespace trelkctl

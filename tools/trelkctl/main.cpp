@@ -1,0 +1,82 @@
+// trelkctl: one session with a TRELK motion controller, driven from the command line.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "TRELKMotionControlAPI.h"
+#include "tools/trelkctl/command_line.h"
+#include "tools/trelkctl/executor.h"
+#include "tools/trelkctl/output.h"
+#include "tools/trelkctl/result_names.h"
+#include "tools/trelkctl/session.h"
+
+namespace {
+
+constexpr const char* CONFIG_FILE_NAME = "trelkConfig.xml";
+
+// The current directory first: a configuration the user keeps with their work wins
+// over the one installed beside the program.
+std::string DefaultConfigPath(const char* programPath) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(CONFIG_FILE_NAME, error)) return CONFIG_FILE_NAME;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error && programPath) program = std::filesystem::absolute(programPath, error);
+    if (!error) {
+        const std::filesystem::path beside = program.parent_path() / CONFIG_FILE_NAME;
+        if (std::filesystem::is_regular_file(beside, error)) return beside.string();
+    }
+    return CONFIG_FILE_NAME;  // fails to load, with the library's message naming it
+}
+
+int Run(trelkctl::Output& output, const trelkctl::Invocation& invocation, const char* programPath) {
+    using namespace trelkctl;
+    const std::string config =
+        invocation.session.configPath.empty() ? DefaultConfigPath(programPath) : invocation.session.configPath;
+    Session session(invocation.session, output);
+    const Command* current = nullptr;
+    try {
+        session.Open(config);
+        for (const Command& command : invocation.commands) {
+            current = &command;
+            output.Line("> " + command.text);
+            Execute(session, output, command);
+        }
+        current = nullptr;
+        session.Finish();
+        return 0;
+    } catch (const SessionFailure& failure) {
+        const std::string where = current ? current->text + ": " : "";
+        output.Error(where + failure.what() + " [" + ResultName(failure.code()) + "]");
+        session.Abort();
+        return failure.code();
+    } catch (const Interrupted&) {
+        output.Line("interrupted: stopping motion, disarming and disconnecting");
+        session.Abort();
+        return EXIT_INTERRUPTED;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    trelkctl::Output output;
+    trelkctl::Invocation invocation;
+    try {
+        invocation = trelkctl::ParseInvocation(argc, argv);
+    } catch (const trelkctl::UsageError& error) {
+        output.Error(error.what());
+        return trelkctl::EXIT_USAGE;
+    }
+    if (!invocation.helpText.empty()) {
+        std::fputs(invocation.helpText.c_str(), stdout);
+        return 0;
+    }
+    if (invocation.showVersion) {
+        char version[8] = {};
+        zelAPIGetVersion(version);
+        output.Line(std::string("trelkctl ") + TRELKCTL_VERSION + ", TRELKMotionControlAPI " + version);
+        return 0;
+    }
+    return Run(output, invocation, argc > 0 ? argv[0] : nullptr);
+}

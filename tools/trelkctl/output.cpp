@@ -1,0 +1,55 @@
+#include "tools/trelkctl/output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace trelkctl {
+
+Output::Output() { std::setvbuf(stdout, nullptr, _IONBF, 0); }
+
+void Output::BreakProgress() {
+    if (!progressShown_) return;
+    std::fputs("\n", stdout);
+    progressShown_ = false;
+    progressLength_ = 0;
+}
+
+void Output::Line(const std::string& text) {
+    BreakProgress();
+    std::fputs((text + "\n").c_str(), stdout);
+}
+
+void Output::Error(const std::string& text) {
+    BreakProgress();
+    std::fputs(("trelkctl: " + text + "\n").c_str(), stderr);
+}
+
+void Output::Progress(const std::string& text) {
+    std::string line = "\r" + text;
+    if (text.size() < progressLength_) line += std::string(progressLength_ - text.size(), ' ');
+    line += "\r";
+    std::fputs(line.c_str(), stdout);
+    progressShown_ = true;
+    progressLength_ = text.size();
+}
+
+void Output::EndProgress(const std::string& text) {
+    std::string line = "\r" + text;
+    if (text.size() < progressLength_) line += std::string(progressLength_ - text.size(), ' ');
+    std::fputs((line + "\n").c_str(), stdout);
+    progressShown_ = false;
+    progressLength_ = 0;
+}
+
+std::string ProgressBar(double fraction, int width) {
+    if (!std::isfinite(fraction)) fraction = 0.0;
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    const int filled = static_cast<int>(std::lround(fraction * width));
+    char percent[8];
+    std::snprintf(percent, sizeof percent, "%4d%%", static_cast<int>(std::lround(fraction * 100.0)));
+    return "[" + std::string(static_cast<std::size_t>(filled), '#') +
+           std::string(static_cast<std::size_t>(width - filled), '.') + "]" + percent;
+}
+
+}  // namespace trelkctl

@@ -1,0 +1,29 @@
+#pragma once
+// Everything trelkctl prints. Standard output is shared with the library's
+// notification echo, so it is written unbuffered and in posting order.
+#include <string>
+
+namespace trelkctl {
+
+class Output {
+public:
+    Output();
+    void Line(const std::string& text);
+    // A line of trelkctl's own about a failure, on standard error.
+    void Error(const std::string& text);
+    // Redraws the progress line in place. The cursor is left at its start, so that a
+    // notification echoed meanwhile overwrites it instead of trailing behind it.
+    void Progress(const std::string& text);
+    // Draws the progress line a last time and ends it.
+    void EndProgress(const std::string& text);
+
+private:
+    void BreakProgress();
+    bool progressShown_ = false;
+    std::size_t progressLength_ = 0;
+};
+
+// "[#######.............]  35%"
+std::string ProgressBar(double fraction, int width = 30);
+
+}  // namespace trelkctl

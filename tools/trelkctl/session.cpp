@@ -1,0 +1,253 @@
+#include "tools/trelkctl/session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "TRELKMotionControlAPI.h"
+#include "platform/udp_socket.h"
+
+namespace trelkctl {
+
+namespace {
+// A stopping axis decelerates; this bounds the wait for it before the drives are disarmed anyway.
+constexpr auto STOP_WAIT = std::chrono::seconds(5);
+constexpr auto DISARM_WAIT = std::chrono::seconds(1);
+// Between two connection attempts; each attempt itself searches about 100 ms per network.
+constexpr auto CONNECT_RETRY_PAUSE = std::chrono::milliseconds(50);
+}  // namespace
+
+void Require(std::int32_t code, const std::string& message) {
+    if (code != RESULT_OK) throw SessionFailure(code, message);
+}
+
+Session::Session(const SessionOptions& options, Output& output)
+    : options_(options), output_(output), cycle_(options.cyclePeriodMs) {}
+
+bool Session::QuitRequested() {
+    // The quit event is never drained: once the user asked to quit, the request stands.
+    if (!quitRequested_ && quitEvent_ >= 0) {
+        quitRequested_ = trelk::platform::WaitReadable(quitEvent_, 0) == trelk::platform::Readiness::Ready;
+    }
+    return quitRequested_ && !ignoreQuit_;
+}
+
+void Session::Open(const std::string& configPath) {
+    // The console makes the library echo every notification on standard output as it
+    // is posted, and turns Ctrl-C into the quit event instead of ending the process.
+    zelAPIOpenConsole();
+    std::int32_t event = -1;
+    zelAPIGetConsoleQuitEvent(&event);
+    quitEvent_ = event;
+    zelAPIInitialize();
+    Require(zelAPILoadXMLConfig(configPath.c_str()), "cannot use the configuration file '" + configPath + "'");
+
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(options_.connectTimeoutSeconds));
+    for (;;) {
+        if (QuitRequested()) throw Interrupted();
+        const std::int32_t result =
+            zelAPIConnect(options_.serialFilter.c_str(), options_.cyclePeriodMs, options_.linkTimeoutMs);
+        if (result == RESULT_OK) break;
+        if (result == RESULT_CONFIG_ERROR) {
+            throw SessionFailure(result, "connected, but the configuration could not be downloaded");
+        }
+        if (result != RESULT_OFFLINE) throw SessionFailure(result, "cannot connect");
+        if (Clock::now() >= deadline) {
+            const std::string which =
+                options_.serialFilter.empty() ? "no controller" : "no controller with serial " + options_.serialFilter;
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", options_.connectTimeoutSeconds);
+            throw SessionFailure(result, which + " answered within " + seconds + " s");
+        }
+        std::this_thread::sleep_for(CONNECT_RETRY_PAUSE);
+    }
+    nextExchange_ = Clock::now();
+    Settle();
+    output_.Line("connected to controller " + Serial());
+}
+
+void Session::Exchange() {
+    const std::int32_t result = zelCmdDataExchange();
+    switch (result) {
+        case RESULT_OK:
+            return;
+        case RESULT_CONTROLLER_ERROR:
+            if (!Online()) {
+                throw SessionFailure(result, "the controller refused this host's firmware version; link closed");
+            }
+            if (disarmExpected_) {
+                disarmExpected_ = false;
+                return;
+            }
+            throw SessionFailure(result, "the controller disarmed by itself (reasons in the notifications above)");
+        case RESULT_OFFLINE:
+            throw SessionFailure(result, "the link to the controller was lost");
+        case RESULT_SESSION_MISMATCH:
+            throw SessionFailure(result, "the controller answered for another session; link closed");
+        default:
+            throw SessionFailure(result, "the status exchange failed");
+    }
+}
+
+bool Session::RunUntil(Clock::time_point deadline, const std::function<bool()>& done) {
+    for (;;) {
+        if (QuitRequested()) throw Interrupted();
+        Clock::time_point now = Clock::now();
+        if (now >= nextExchange_) {
+            Exchange();
+            // After a command that blocked for a while, resume the rhythm instead of catching up in a burst.
+            nextExchange_ = std::max(nextExchange_ + cycle_, now);
+        }
+        if (done && done()) return true;
+        now = Clock::now();
+        if (now >= deadline) return false;
+        std::this_thread::sleep_until(std::min(nextExchange_, deadline));
+    }
+}
+
+void Session::Settle() {
+    // A reply to a request sent after the command needs one cycle to be asked for and
+    // one to be taken in; a third covers a controller that answers late.
+    RunFor(3 * cycle_ + std::chrono::milliseconds(20));
+}
+
+void Session::KeepMotionUntil(Clock::time_point deadline) {
+    motionDeadline_ = motionLeftRunning_ ? std::max(motionDeadline_, deadline) : deadline;
+    motionLeftRunning_ = true;
+}
+
+bool Session::Online() const {
+    std::uint8_t online = 0;
+    zelStatusIsOnline(&online);
+    return online != 0;
+}
+
+bool Session::Armed() const {
+    std::uint8_t armed = 0;
+    Require(zelStatusIsArmed(&armed), "cannot read the arm state");
+    return armed != 0;
+}
+
+double Session::Position(int axis) const {
+    double position = 0.0;
+    Require(zelStatusGetAxisPosition(static_cast<std::uint32_t>(axis), &position),
+            std::string("cannot read the position of axis ") + AxisLetter(axis));
+    return position;
+}
+
+std::int32_t Session::SequenceId(int axis) const {
+    std::int32_t id = 0;
+    Require(zelStatusGetMotionSequenceID(static_cast<std::uint32_t>(axis), &id),
+            std::string("cannot read the motion sequence id of axis ") + AxisLetter(axis));
+    return id;
+}
+
+bool Session::InMotion(int axis) const {
+    // Done for the id the axis reports itself means exactly: its motion bit is clear.
+    std::uint8_t done = 0;
+    Require(zelStatusIsMotionDone(axis, SequenceId(axis), &done),
+            std::string("cannot read the motion state of axis ") + AxisLetter(axis));
+    return done == 0;
+}
+
+bool Session::AnyInMotion() const {
+    std::uint8_t done = 0;
+    Require(zelStatusIsMotionDone(ALL_AXES, 0, &done), "cannot read the motion state");
+    return done == 0;
+}
+
+bool Session::HomeFound(int axis) const {
+    std::uint8_t found = 0;
+    Require(zelStatusIsHomeFound(static_cast<std::uint32_t>(axis), &found),
+            std::string("cannot read home found of axis ") + AxisLetter(axis));
+    return found != 0;
+}
+
+std::string Session::Serial() const {
+    char serial[16] = {};
+    Require(zelStatusGetSerial(serial), "cannot read the serial number");
+    return serial;
+}
+
+std::int32_t Session::NextSequenceId(int axis) {
+    const std::int32_t reported = SequenceId(axis);
+    std::int32_t id = nextSequenceId_++;
+    if (id == reported) id = nextSequenceId_++;
+    return id;
+}
+
+void Session::Finish() {
+    if (!Online()) return;
+    if (motionLeftRunning_ && AnyInMotion()) {
+        output_.Line("waiting for the motion still in progress");
+        if (!RunUntil(motionDeadline_, [this] { return !AnyInMotion(); })) {
+            throw SessionFailure(RESULT_NO_RESPONSE, "the motion left running did not finish in time");
+        }
+    }
+    if (Armed()) {
+        output_.Line("disarming at the end of the session");
+        Require(zelCmdDisarm(), "cannot disarm");
+        ExpectDisarm(true);
+        if (!RunUntil(Clock::now() + DISARM_WAIT, [this] { return !Armed(); })) {
+            throw SessionFailure(RESULT_NO_RESPONSE, "the status does not show the controller disarmed");
+        }
+    }
+    Disconnect();
+}
+
+void Session::StopMotionAndDisarm() {
+    auto tolerant = [this](Clock::duration limit, const std::function<bool()>& done) {
+        try {
+            RunUntil(Clock::now() + limit, done);
+        } catch (const SessionFailure&) {
+            // The link or the arm state is gone: nothing more to wait for.
+        }
+    };
+    bool armed = false;
+    try {
+        armed = Armed();
+    } catch (const SessionFailure&) {
+        return;
+    }
+    if (armed) {
+        bool cancelled = false;
+        for (int axis = 0; axis < AXIS_COUNT; ++axis) {
+            try {
+                if (!InMotion(axis)) continue;
+            } catch (const SessionFailure&) {
+                continue;
+            }
+            output_.Line(std::string("cancelling the motion of axis ") + AxisLetter(axis));
+            cancelled = zelCmdCancelMove(static_cast<std::uint32_t>(axis), 0) == RESULT_OK || cancelled;
+        }
+        // Let the axes decelerate under control before the drives go off.
+        if (cancelled) tolerant(STOP_WAIT, [this] { return !Online() || !AnyInMotion(); });
+    }
+    if (!Online()) return;
+    output_.Line("disarming");
+    // Sent whatever the last status said: the controller may have armed since.
+    if (zelCmdDisarm() == RESULT_OK) {
+        ExpectDisarm(true);
+        tolerant(DISARM_WAIT, [this] { return !Online() || !Armed(); });
+    }
+}
+
+void Session::Abort() {
+    ignoreQuit_ = true;
+    try {
+        if (Online()) StopMotionAndDisarm();
+    } catch (const std::exception&) {
+        // Best effort: the disconnection below still runs.
+    }
+    Disconnect();
+}
+
+void Session::Disconnect() {
+    if (!Online()) return;
+    zelAPIDisconnect();
+}
+
+}  // namespace trelkctl

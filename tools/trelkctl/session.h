@@ -1,0 +1,102 @@
+#pragma once
+// One connection to the controller for the length of an invocation: the library set
+// up, the configuration loaded, the controller connected, and the status exchanged
+// every cycle period while commands wait for their effect.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "tools/trelkctl/command_line.h"
+#include "tools/trelkctl/output.h"
+
+namespace trelkctl {
+
+using Clock = std::chrono::steady_clock;
+
+// A library call or an awaited effect failed; code is the result code to exit with.
+class SessionFailure : public std::runtime_error {
+public:
+    SessionFailure(std::int32_t code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    std::int32_t code() const { return code_; }
+
+private:
+    std::int32_t code_;
+};
+
+// The user asked to quit (Ctrl-C, hang-up or termination).
+class Interrupted : public std::runtime_error {
+public:
+    Interrupted() : std::runtime_error("interrupted") {}
+};
+
+inline constexpr int EXIT_USAGE = 64;
+inline constexpr int EXIT_INTERRUPTED = 130;
+
+class Session {
+public:
+    Session(const SessionOptions& options, Output& output);
+
+    // Console, library reset, configuration load, connection (retried until the
+    // connect timeout). Throws SessionFailure or Interrupted.
+    void Open(const std::string& configPath);
+
+    // Exchanges the status every cycle period until done() holds (true) or the
+    // deadline passes (false). done() runs after each exchange; may be empty.
+    // Throws SessionFailure when the link fails or the controller disarms unasked,
+    // Interrupted on a quit request.
+    bool RunUntil(Clock::time_point deadline, const std::function<bool()>& done);
+    void RunFor(Clock::duration duration) { RunUntil(Clock::now() + duration, {}); }
+    // Long enough for the status to show what was just sent.
+    void Settle();
+
+    // The next armed-to-disarmed transition was asked for; it is not a failure.
+    void ExpectDisarm(bool expected) { disarmExpected_ = expected; }
+    // A move or homing left running: the end of the session waits for it until then.
+    void KeepMotionUntil(Clock::time_point deadline);
+
+    // Normal end: waits for motion left running, disarms if armed, disconnects.
+    void Finish();
+    // After a failure or a quit request: cancels motion, disarms, disconnects. Never throws.
+    void Abort();
+
+    bool Online() const;
+    int CyclePeriodMs() const { return options_.cyclePeriodMs; }
+
+    // Status reads; a failing query throws SessionFailure.
+    bool Armed() const;
+    double Position(int axis) const;
+    std::int32_t SequenceId(int axis) const;
+    bool InMotion(int axis) const;
+    bool AnyInMotion() const;
+    bool HomeFound(int axis) const;
+    std::string Serial() const;
+
+    // A sequence id that differs from the one the axis reports now, so that an old
+    // motion cannot be taken for the new one.
+    std::int32_t NextSequenceId(int axis);
+
+private:
+    bool QuitRequested();
+    void Exchange();
+    void Disconnect();
+    void StopMotionAndDisarm();
+
+    SessionOptions options_;
+    Output& output_;
+    std::chrono::milliseconds cycle_;
+    Clock::time_point nextExchange_{};
+    Clock::time_point motionDeadline_{};
+    bool motionLeftRunning_ = false;
+    bool disarmExpected_ = false;
+    bool quitRequested_ = false;
+    bool ignoreQuit_ = false;
+    int quitEvent_ = -1;
+    std::int32_t nextSequenceId_ = 1;
+};
+
+// Throws SessionFailure with the message when code is not RESULT_OK.
+void Require(std::int32_t code, const std::string& message);
+
+}  // namespace trelkctl
