@@ -136,8 +136,7 @@ void ControllerModel::SetLimitSwitch(int axis, bool low, bool active) {
     Axis& state = axes_[static_cast<std::size_t>(axis)];
     (low ? state.limitLow : state.limitHigh) = active;
     // Running into an active limit switch stops the machine: the controller disarms.
-    const double velocity = state.motion.Velocity();
-    const bool towards = low ? velocity < 0 : velocity > 0;
+    const bool towards = state.motion.Direction() == (low ? -1 : 1);
     if (active && armed_ && towards) {
         const std::uint32_t bit = low ? protocol::fault_flag::LIMIT_LOW_MOTOR0 : protocol::fault_flag::LIMIT_HIGH_MOTOR0;
         ControllerDisarm(0, bit << axis);

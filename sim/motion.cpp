@@ -48,9 +48,19 @@ void AxisMotion::StartHoming(const HomingPlan& plan, double speed, double accele
     mode_ = Mode::Homing;
 }
 
-void AxisMotion::Accelerate(double wantedVelocity) {
+double AxisMotion::Advance(double wantedVelocity) {
     const double change = acceleration_ * MOTION_STEP_SECONDS;
+    const double before = velocity_;
     velocity_ += std::clamp(wantedVelocity - velocity_, -change, change);
+    // Constant acceleration within the step: the mean velocity gives the travel.
+    return position_ + 0.5 * (before + velocity_) * MOTION_STEP_SECONDS;
+}
+
+int AxisMotion::Direction() const {
+    if (velocity_ != 0) return velocity_ > 0 ? 1 : -1;
+    if (mode_ == Mode::Move) return target_ > position_ ? 1 : (target_ < position_ ? -1 : 0);
+    if (mode_ == Mode::Homing) return homing_.direction;
+    return 0;
 }
 
 bool AxisMotion::Step(const HomeSwitch& homeSwitch) {
@@ -60,11 +70,17 @@ bool AxisMotion::Step(const HomeSwitch& homeSwitch) {
     case Mode::Move: {
         const double left = target_ - position_;
         const double direction = left > 0 ? 1.0 : -1.0;
-        // The fastest speed from which the axis can still stop on the target.
-        const double braking = std::sqrt(2.0 * acceleration_ * std::fabs(left));
-        Accelerate(direction * std::min(speed_, braking));
-        const double next = position_ + velocity_ * MOTION_STEP_SECONDS;
-        if (left == 0 || (direction > 0 ? next >= target_ : next <= target_)) {
+        const double distance = std::fabs(left);
+        const double along = velocity_ * direction;  // velocity towards the target
+        // The highest speed at the end of this step from which the axis still
+        // stops on the target: v^2 = 2a * (distance left after this step).
+        const double step = MOTION_STEP_SECONDS;
+        const double after = std::max(0.0, distance - along * step / 2);
+        const double braking =
+            (-acceleration_ * step + std::sqrt(acceleration_ * acceleration_ * step * step + 8 * acceleration_ * after)) / 2;
+        const double next = Advance(direction * std::min(speed_, braking));
+        // Arriving (or a final step that would pass the target) ends the move on it.
+        if (distance == 0 || (direction > 0 ? next >= target_ - 1e-9 : next <= target_ + 1e-9)) {
             position_ = target_;
             velocity_ = 0;
             mode_ = Mode::Idle;
@@ -74,8 +90,7 @@ bool AxisMotion::Step(const HomeSwitch& homeSwitch) {
         return false;
     }
     case Mode::Stop:
-        Accelerate(0);
-        position_ += velocity_ * MOTION_STEP_SECONDS;
+        position_ = Advance(0);
         if (velocity_ == 0) Halt();
         return false;
     case Mode::Homing:
@@ -85,9 +100,8 @@ bool AxisMotion::Step(const HomeSwitch& homeSwitch) {
 }
 
 bool AxisMotion::StepHoming(const HomeSwitch& homeSwitch) {
-    Accelerate(homing_.direction * speed_);
     const double from = position_;
-    const double to = position_ + velocity_ * MOTION_STEP_SECONDS;
+    const double to = Advance(homing_.direction * speed_);
     position_ = to;
     if (homing_.useSensor && !switchFound_) {
         if (!homeSwitch.ActiveWithin(from, to)) return false;

@@ -39,6 +39,8 @@ public:
     double Target() const { return target_; }
     Mode CurrentMode() const { return mode_; }
     bool InMotion() const { return mode_ != Mode::Idle; }
+    // Which way the axis goes or is about to go: +1, -1, or 0 standing still.
+    int Direction() const;
 
     // Puts the axis at `counts`; a move in progress goes on towards its target.
     void SetPosition(double counts);
@@ -56,7 +58,9 @@ public:
 
 private:
     bool StepHoming(const HomeSwitch& homeSwitch);
-    void Accelerate(double wantedVelocity);
+    // Changes the velocity towards `wantedVelocity` within the acceleration
+    // for one step; the position at the end of the step.
+    double Advance(double wantedVelocity);
 
     Mode mode_ = Mode::Idle;
     double position_ = 0;
