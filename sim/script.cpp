@@ -10,14 +10,18 @@ namespace {
 constexpr std::size_t LARGEST_DATAGRAM = 65507;
 }
 
+// Occurrences count from the moment a rule is set, so that a test can script the
+// Nth datagram still to come whatever the connection already exchanged.
 void Script::RefuseNth(std::uint32_t code, int occurrence, std::uint32_t errorCode) {
-    rules_.push_back({code, occurrence, Action::Refuse, errorCode});
+    rules_.push_back({code, occurrence, seen_[code], Action::Refuse, errorCode});
 }
 
-void Script::DropNth(std::uint32_t code, int occurrence) { rules_.push_back({code, occurrence, Action::Ignore, 0}); }
+void Script::DropNth(std::uint32_t code, int occurrence) {
+    rules_.push_back({code, occurrence, seen_[code], Action::Ignore, 0});
+}
 
-// Counted over every datagram received since the start (or the last Clear), not from now.
-void Script::StopAnsweringAfter(std::size_t datagrams) { silentAfter_ = datagrams; }
+// Counted from now: the next `datagrams` datagrams are still answered.
+void Script::StopAnsweringAfter(std::size_t datagrams) { silentAfter_ = received_ + datagrams; }
 
 void Script::Clear() {
     rules_.clear();
@@ -35,7 +39,7 @@ Script::Verdict Script::Decide(std::uint32_t code, bool properHeader) {
     if (!properHeader) return {};
     const int occurrence = ++seen_[code];
     for (const Rule& rule : rules_) {
-        if (rule.code == code && (rule.occurrence == 0 || rule.occurrence == occurrence))
+        if (rule.code == code && (rule.occurrence == 0 || rule.occurrence == occurrence - rule.seenBefore))
             return {rule.action, rule.errorCode};
     }
     return {};

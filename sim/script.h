@@ -36,6 +36,7 @@ private:
     struct Rule {
         std::uint32_t code;
         int occurrence;  // 0: every one
+        int seenBefore;  // datagrams of the code already seen when the rule was set
         Action action;
         std::uint32_t errorCode;
     };

@@ -55,11 +55,12 @@ public:
     // True once at least `count` datagrams with `code` were received; false on timeout.
     bool WaitForCode(std::uint32_t code, std::size_t count, std::chrono::milliseconds timeout) const;
 
-    // Scripted answers. Occurrences count the well-formed datagrams of a code, 1-based;
-    // 0 means every one. A refused or dropped datagram is not carried out.
+    // Scripted answers. Occurrences count the well-formed datagrams of a code that
+    // arrive after the call, 1-based; 0 means every one. A refused or dropped datagram
+    // is not carried out.
     void RefuseNth(std::uint32_t code, int occurrence, std::uint32_t errorCode);
     void DropNth(std::uint32_t code, int occurrence);
-    // Once `datagrams` datagrams were received in all, later ones are neither carried out nor answered.
+    // Once `datagrams` more datagrams were received, later ones are neither carried out nor answered.
     void StopAnsweringAfter(std::size_t datagrams);
     void ClearScript();  // forgets refusals, drops and the silence
     void SetLatency(std::chrono::microseconds latency);

@@ -15,6 +15,7 @@ protected:
         LinkTest::SetUp();
         StartSimulator();
         Connect();
+        simulator->SetArmed(true);
         State().status.armed = 1;  // as committed by an exchange
     }
     // The one datagram of code the command sent.
@@ -44,10 +45,10 @@ TEST_F(Commands, MoveDatagram) {
 
 TEST_F(Commands, MoveRoundsTheSpeedBeforeDividingAndHomingAfter) {
     const double speed = 16777217.0 * 60.0 / 64.0;  // not exactly representable as a float
-    ASSERT_EQ(zelCmdExecuteMove(0, 0, speed, 0, 4, 1), RESULT_OK);
+    ASSERT_EQ(zelCmdExecuteMove(0, 0, speed, 1, 4, 1), RESULT_OK);
     EXPECT_EQ(Float(Sent(0xD032), 20), static_cast<float>(speed) / 60.0f);
-    State().axisConfig[0].HomeSensorInput = 2;
-    ASSERT_EQ(zelCmdExecuteHoming(0, 0, speed, 0, 0), RESULT_OK);
+    State().axisConfig[1].HomeSensorInput = 2;
+    ASSERT_EQ(zelCmdExecuteHoming(1, 0, speed, 1, 0), RESULT_OK);
     EXPECT_EQ(Float(Sent(0xD0AA), 12), static_cast<float>(speed / 60.0));
 }
 
@@ -125,6 +126,7 @@ TEST_F(Commands, RefusalsNameTheControllersErrorCode) {
     EXPECT_EQ(zelCmdCancelMove(0, 0), RESULT_CONTROLLER_ERROR);
     EXPECT_EQ(LastNotification(), "ERROR: Cancel Motion Failed. ErrorCode: (1F)");
     simulator->RefuseNth(0xD014, 1, 4);
+    State().disarmRequested = false;  // the connection's download disarmed
     EXPECT_EQ(zelCmdDisarm(), RESULT_CONTROLLER_ERROR);
     EXPECT_EQ(LastNotification(), "ERROR: Disarm Command Failed. ErrorCode: (4)");
     EXPECT_FALSE(State().disarmRequested);
@@ -169,19 +171,21 @@ TEST_F(Commands, HomingModeWords) {
     } cases[] = {{5, false, 0, 20},       {5, false, -1, 532},     {0x8005, true, 0, 1044},
                  {5, true, 1, 1556},      {0xFFFF, true, 0, 1064}, {0xFFFF, true, 0x201, 1576},
                  {5, false, 0x100, 20}};
+    std::uint32_t axis = 0;  // one axis per case: a homing axis is busy until it is done
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         simulator->ClearReceived();
-        State().axisConfig[2].HomeSensorInput = c.sensor;
-        State().useIndexPulse[2] = c.index;
-        ASSERT_EQ(zelCmdExecuteHoming(2, -1.5, 120.0, 30.0, c.reverse), RESULT_OK) << JoinedNotifications();
+        State().axisConfig[axis].HomeSensorInput = c.sensor;
+        State().useIndexPulse[axis] = c.index;
+        ASSERT_EQ(zelCmdExecuteHoming(axis, -1.5, 120.0, 30.0, c.reverse), RESULT_OK) << JoinedNotifications();
         const std::vector<std::uint8_t> homing = Sent(0xD0AA);
         ASSERT_EQ(homing.size(), 32u);
         EXPECT_EQ(Float(homing, 8), -1.5f);
         EXPECT_EQ(Float(homing, 12), 2.0f);
         EXPECT_EQ(Float(homing, 16), 30.0f);
         EXPECT_EQ(Word(homing, 20), c.mode);
-        EXPECT_EQ(homing[24], 2);
+        EXPECT_EQ(homing[24], axis);
+        ++axis;
     }
 }
 

@@ -118,7 +118,7 @@ TEST_F(Connection, SilenceAfterTheLastPidRecordIsNoResponse) {
     StartSimulator();
     Connect();
     // Disarm plus sixteen records are answered; the I/O block is not.
-    simulator->StopAnsweringAfter(simulator->Received().size() + 17);
+    simulator->StopAnsweringAfter(17);
     EXPECT_EQ(zelAPIDownloadConfig(), RESULT_NO_RESPONSE);
     const std::vector<std::string> texts = DrainNotifications();
     ASSERT_GE(texts.size(), 2u);
@@ -137,7 +137,7 @@ TEST_F(Connection, DownloadWhileArmedOnlyDisarms) {
     EXPECT_EQ(received[0].code(), 0xD014u);
     EXPECT_EQ(Half(received[0].bytes, 8), 0);
     // Once the disarm is committed the download runs.
-    Exchange();
+    ExchangeUntil([] { return State().status.armed == 0; });
     EXPECT_EQ(zelAPIDownloadConfig(), RESULT_OK);
 }
 

@@ -23,8 +23,10 @@ protected:
         simulator->DropNth(0xA033, 0);  // status replies come from the peer below
         ASSERT_TRUE(peer.bound());
     }
-    // Commits an armed status so that the next disarmed one is a transition.
+    // Commits an armed status so that the next disarmed one is a transition. The
+    // connection's download disarmed, which marks the next transition as requested.
     void CommitArmed() {
+        State().disarmRequested = false;
         StatusImage armed = StatusPeer::Reply();
         armed.armed = 1;
         peer.Send(armed);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,24 +84,24 @@ protected:
         simulator->ClearReceived();
     }
 
-    // One data exchange whose reply has arrived and been committed.
-    int32_t Exchange() {
-        const int32_t result = zelCmdDataExchange();
-        if (result != RESULT_OK || !State().online) return result;
-        WaitForStatusReply();
-        return zelCmdDataExchange();
-    }
-
-    // Until a datagram waits on the cyclic endpoint (the answer to the last request).
-    static void WaitForStatusReply() {
-        ASSERT_TRUE(State().cyclicEndpoint);
-        ASSERT_EQ(platform::WaitReadable(State().cyclicEndpoint->socket, 2'000'000), platform::Readiness::Ready);
+    // Runs the data exchange, as a cyclic caller would, until done() holds (or two
+    // seconds pass). Returns the first result other than RESULT_OK, else RESULT_OK.
+    int32_t ExchangeUntil(const std::function<bool()>& done) {
+        int32_t first = RESULT_OK;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const int32_t result = zelCmdDataExchange();
+            if (first == RESULT_OK) first = result;
+            if (done() || !State().online) return first;
+            platform::WaitReadable(State().cyclicEndpoint->socket, 5000);
+        }
+        ADD_FAILURE() << "the committed status never reached the expected state";
+        return first;
     }
 
     void Arm() {
         ASSERT_EQ(zelCmdArm(7), RESULT_OK) << JoinedNotifications();
-        Exchange();
-        ASSERT_NE(State().status.armed, 0);
+        ExchangeUntil([] { return State().status.armed != 0; });
         DrainNotifications();
         simulator->ClearReceived();
     }
