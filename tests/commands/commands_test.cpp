@@ -290,3 +290,25 @@ TEST_F(Commands, ClearCommands) {
     EXPECT_EQ(zelCmdClearEncoderCounts(-1), RESULT_INVALID_ARGUMENT);
     EXPECT_TRUE(simulator->Received().empty());
 }
+
+class MotionEndToEnd : public LinkTest {};
+
+TEST_F(MotionEndToEnd, MovesReachTheirTargetsInUserUnits) {
+    StartSimulator();
+    Connect();
+    Arm();
+    const auto moveAndWait = [&](double position, std::int32_t type, std::int32_t id) {
+        EXPECT_EQ(zelCmdExecuteMove(0, position, 600.0, 100.0, type, id), RESULT_OK) << JoinedNotifications();
+        uint8_t done = 0;
+        ExchangeUntil([&] { return zelStatusIsMotionDone(0, id, &done) == RESULT_OK && done == 1; });
+        double where = 0;
+        EXPECT_EQ(zelStatusGetAxisPosition(0, &where), RESULT_OK);
+        return where;
+    };
+    EXPECT_DOUBLE_EQ(moveAndWait(2.5, 4, 42), 2.5);   // absolute, CountsPerUnit 100
+    EXPECT_DOUBLE_EQ(moveAndWait(-1.0, 2, 43), 1.5);  // relative
+    int32_t sequence = 0;
+    zelStatusGetMotionSequenceID(0, &sequence);
+    EXPECT_EQ(sequence, 43);
+    EXPECT_EQ(simulator->Position(0), 150);
+}
