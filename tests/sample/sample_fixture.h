@@ -72,15 +72,16 @@ protected:
         }
     }
 
-    // Ticks (with a short pause between ticks for the controller's replies) until
-    // condition holds; false when it did not within the timeout.
+    // Ticks at the timer's own pace until condition holds; false when it did not
+    // within the timeout. The pace matters: the library tells a moving axis by
+    // how far it went between two status replies.
     template <typename Condition>
     bool TickUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             Tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(TIMER_INTERVAL_MS));
         }
         return true;
     }
