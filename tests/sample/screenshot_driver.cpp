@@ -69,7 +69,13 @@ int main(int argc, char** argv) {
              simulator.SetDigitalInputs(0x0C03u | 1u << 6, 0);
              QTest::mouseClick(outputs->box(4), Qt::LeftButton);
          }},
-        {"move X", [&] { return text("xPosTextbox") == QStringLiteral("25.4") && outputs->Color(4) == SET_COLOR; }, [] {}},
+        // Captured once X stands at its target and Execute can be used again.
+        {"move X",
+         [&] {
+             return text("xPosTextbox") == QStringLiteral("25.4") && outputs->Color(4) == SET_COLOR &&
+                    form.findChild<QWidget*>(QStringLiteral("executeMotionButton"))->isEnabled();
+         },
+         [] {}},
     };
 
     std::size_t current = 0;
