@@ -470,6 +470,12 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& words, std::
     } catch (const CLI::CallForHelp&) {
         helpText = app.help();
         return std::nullopt;
+    } catch (const CLI::ExtrasError&) {
+        const std::vector<std::string> extras = app.remaining();
+        const std::string first = extras.empty() ? "" : extras.front();
+        const bool word = !first.empty() && first.front() != '-';
+        throw UsageError(command.text + ": unexpected '" + first + "'" +
+                         (word ? " ('" + first + "' is not a command name)" : ""));
     } catch (const CLI::ParseError& error) {
         throw UsageError(command.text + ": " + error.what());
     }

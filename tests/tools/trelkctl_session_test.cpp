@@ -1,0 +1,292 @@
+// trelkctl end to end: the program run as a child against a simulated controller
+// on loopback, inside the test's private network.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/simulator.h"
+#include "tests/tools/trelkctl_process.h"
+
+namespace trelk::test {
+namespace {
+
+constexpr std::uint32_t CODE_ARM = 0xD014;
+constexpr std::uint32_t CODE_MOVE = 0xD032;
+constexpr std::uint32_t CODE_CANCEL = 0xD096;
+constexpr std::uint32_t CODE_STATUS = 0xA033;
+constexpr std::int32_t X_COUNTS_PER_UNIT = 100;
+constexpr std::int32_t Y_COUNTS_PER_UNIT = 200;
+constexpr std::int32_t Z_COUNTS_PER_UNIT = 50;
+constexpr int X = 0, Y = 1, Z = 2;
+
+std::filesystem::path TestFolder() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    const std::filesystem::path folder = std::filesystem::path(TRELK_TOOLS_TEST_DIR) / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// Positions of texts in posting order: each must come after the one before.
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& parts) {
+    std::size_t from = 0;
+    for (const std::string& part : parts) {
+        const std::size_t at = text.find(part, from);
+        ASSERT_NE(at, std::string::npos) << "missing, or out of order: \"" << part << "\" in\n" << text;
+        from = at + part.size();
+    }
+}
+
+template <class Condition>
+bool Eventually(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class TrelkctlTest : public testing::Test {
+protected:
+    void SetUp() override { folder_ = TestFolder(); }
+
+    void StartSimulator(sim::Options options = {}) {
+        simulator_ = std::make_unique<sim::Simulator>(options);
+        ASSERT_TRUE(simulator_->Start());
+        // Z homes towards its sensor, 4 units above where it starts.
+        simulator_->SetHomeSwitchPosition(Z, 4 * Z_COUNTS_PER_UNIT);
+    }
+
+    // Session options first, then the commands.
+    TrelkctlResult Run(std::vector<std::string> arguments, bool withConfig = true) {
+        if (withConfig) arguments.insert(arguments.begin(), {"--config", TRELK_TOOLS_TEST_CONFIG});
+        return RunTrelkctl(folder_, arguments);
+    }
+
+    std::string WriteScript(const std::string& text) {
+        const std::filesystem::path path = folder_ / "session.txt";
+        std::ofstream(path) << text;
+        return path.string();
+    }
+
+    std::filesystem::path folder_;
+    std::unique_ptr<sim::Simulator> simulator_;
+};
+
+TEST_F(TrelkctlTest, ScriptedSessionMovesHomesSwitchesAndEndsDisarmedAndDisconnected) {
+    StartSimulator();
+    const std::string script = WriteScript(
+        "# one session, as a user would keep it in a file\n"
+        "arm\n"
+        "move X 10 --speed 6000 --accel 2000\n"
+        "move Y -2.5 --relative --speed 6000 --accel 2000   # from 0\n"
+        "move X -4 --relative --speed 6000 --accel 2000\n"
+        "home Z --position 1 --speed 3000 --accel 2000\n"
+        "out 11 2 on\n"
+        "dac 2.5\n"
+        "status\n"
+        "disarm\n");
+    const TrelkctlResult result = Run({"--script", script});
+
+    ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+    EXPECT_EQ(result.err, "");
+    // The controller holds what the commands asked for, in counts of the configuration.
+    EXPECT_EQ(simulator_->Position(X), 6 * X_COUNTS_PER_UNIT);
+    EXPECT_EQ(simulator_->Position(Y), -5 * Y_COUNTS_PER_UNIT / 2);
+    EXPECT_EQ(simulator_->Position(Z), 1 * Z_COUNTS_PER_UNIT);
+    EXPECT_TRUE(simulator_->HomeFound(Z));
+    EXPECT_NE(simulator_->OutputsApplied() & (1u << 2), 0u);
+    EXPECT_FLOAT_EQ(simulator_->DacVolts(), 2.5f);
+    EXPECT_FALSE(simulator_->Armed());
+    EXPECT_EQ(simulator_->SessionId(), 0u) << "the session was not closed";
+
+    // trelkctl's own lines and the library's notifications, in the order they happened.
+    ExpectInOrder(result.out, {"TRELK Motion Control API (v1.01) Initialized",
+                               "XML Configuration Loaded",
+                               "Configuration Downloaded Success",
+                               "connected to controller a1b2c3",
+                               "> arm", "TRELK Armed", "armed",
+                               "> move X 10", "Starting motion (ID: ", "X 10.0000 -> 10.0000  done",
+                               "> move Y -2.5 --relative", "Y -2.5000 -> -2.5000  done",
+                               "> move X -4 --relative", "X 6.0000 -> 6.0000  done",
+                               "> home Z", "home found",
+                               "> out 11 2 on", "output 11.2 on",
+                               "> dac 2.5", "DAC Output Volts set",
+                               "> status", "controller a1b2c3: ARMED"});
+    // The status table shows the state after the commands: positions in units,
+    // home found on Z, output 2 of port 11.
+    ExpectInOrder(result.out, {"X", "6.0000", "idle", "\nY", "-2.5000", "\nZ", "1.0000", "found",
+                               "\n11    0000000000000000      00100000"});
+    ExpectInOrder(result.out, {"> disarm", "TRELK Disarmed", "disarmed", "TRELK is offline"});
+}
+
+TEST_F(TrelkctlTest, CommandLineSequenceRunsLikeAScript) {
+    StartSimulator();
+    const TrelkctlResult result =
+        Run({"arm", "move", "X", "3", "--speed", "6000", "--accel", "2000", "status", "disarm"});
+    ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+    EXPECT_EQ(simulator_->Position(X), 3 * X_COUNTS_PER_UNIT);
+    ExpectInOrder(result.out, {"> arm", "> move X 3 --speed 6000 --accel 2000", "done", "> status", "> disarm"});
+}
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::function<void(sim::Simulator&)> script;
+    int exitStatus;
+    const char* reason;  // on standard error
+};
+
+void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
+
+class TrelkctlFailureTest : public TrelkctlTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(TrelkctlFailureTest, EndsWithTheResultCodeDisarmedAndRunsNothingAfterIt) {
+    const FailureCase& failure = GetParam();
+    StartSimulator();
+    if (failure.script) failure.script(*simulator_);
+    std::vector<std::string> arguments = failure.arguments;
+    arguments.push_back("status");  // never reached
+    const TrelkctlResult result = Run(arguments);
+
+    EXPECT_EQ(result.exitStatus, failure.exitStatus) << result.out << result.err;
+    EXPECT_NE(result.err.find(failure.reason), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("axis  position"), std::string::npos) << "a command after the failure ran";
+    EXPECT_FALSE(simulator_->Armed());
+    EXPECT_FALSE(simulator_->Moving(X));
+    EXPECT_EQ(simulator_->SessionId(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, TrelkctlFailureTest,
+    testing::Values(
+        FailureCase{"MoveWhileDisarmed", {"move", "X", "1"}, {}, 2, "RESULT_WRONG_ARM_STATE (2)"},
+        FailureCase{"MoveBeyondTheSoftLimit",
+                    {"arm", "move", "X", "1000.5", "--speed", "6000"},
+                    {},
+                    4,
+                    "RESULT_CONTROLLER_ERROR (4)"},
+        // The first arm datagram is the download's disarm; the second is the arm.
+        FailureCase{"ArmRefused",
+                    {"arm"},
+                    [](sim::Simulator& s) { s.RefuseNth(CODE_ARM, 2, 110); },
+                    4,
+                    "arm: the controller was not armed [RESULT_CONTROLLER_ERROR (4)]"},
+        FailureCase{"MoveAcknowledgementLost",
+                    {"arm", "move", "X", "1", "--speed", "6000"},
+                    [](sim::Simulator& s) { s.DropNth(CODE_MOVE, 1); },
+                    5,
+                    "RESULT_NO_RESPONSE (5)"},
+        FailureCase{"DacOutsideTheControllersRange", {"dac", "-5"}, {}, 4, "RESULT_CONTROLLER_ERROR (4)"},
+        FailureCase{"NoControllerWithThatSerial",
+                    {"--serial", "123456", "--connect-timeout", "0.3"},
+                    {},
+                    1,
+                    "no controller with serial 123456 answered"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST_F(TrelkctlTest, WrongCommandLineOrConfigurationSendsNothing) {
+    StartSimulator();
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {{"arm", "move", "X"}, 64, "move X: POSITION is required"},
+        {{"arm", "move", "Q", "1"}, 64, "axis 'Q' is not one of X Y Z A B C D E or 0-7"},
+        {{"arm", "move", "X", "nan"}, 64, "the position must be a finite number"},
+        {{"arm", "out", "11", "8", "on"}, 64, "output bit 8 of port 11 is not 0-7"},
+        {{"arm", "fly", "X"}, 64, "'fly' is not a command"},
+        {{"--config", "missing.xml", "arm"}, 7, "RESULT_CONFIG_ERROR (7)"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& word : c.arguments) line += word + " ";
+        SCOPED_TRACE(line);
+        simulator_->ClearReceived();
+        const bool ownConfig = c.arguments.front() == "--config";
+        const TrelkctlResult result = Run(c.arguments, !ownConfig);
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << result.out << result.err;
+        EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+        EXPECT_TRUE(simulator_->Received().empty()) << "a datagram was sent";
+    }
+}
+
+TEST_F(TrelkctlTest, CtrlCDuringAMoveCancelsItDisarmsAndDisconnects) {
+    StartSimulator();
+    TrelkctlProcess process(folder_);
+    // 500 units at 10 units/s: far from done when the user presses Ctrl-C.
+    ASSERT_TRUE(process.Start({"--config", TRELK_TOOLS_TEST_CONFIG, "arm", "move", "X", "500", "--speed", "600",
+                               "status"}));
+    ASSERT_TRUE(Eventually([&] { return simulator_->Moving(X) && simulator_->Position(X) > 50; }))
+        << process.Stdout() << process.Stderr();
+    const std::size_t cancelsBefore = simulator_->ReceivedWithCode(CODE_CANCEL).size();
+    ASSERT_TRUE(process.Interrupt());
+
+    const std::optional<int> exitStatus = process.WaitForExit(std::chrono::seconds(20));
+    ASSERT_TRUE(exitStatus.has_value()) << "trelkctl did not end after Ctrl-C\n" << process.Stdout();
+    EXPECT_EQ(*exitStatus, 130);
+    EXPECT_FALSE(simulator_->Moving(X));
+    EXPECT_LT(simulator_->Position(X), 500 * X_COUNTS_PER_UNIT);
+    EXPECT_FALSE(simulator_->Armed());
+    EXPECT_EQ(simulator_->SessionId(), 0u);
+
+    // The axis was stopped under control before the drives were switched off.
+    const std::vector<sim::Datagram> cancels = simulator_->ReceivedWithCode(CODE_CANCEL);
+    ASSERT_EQ(cancels.size(), cancelsBefore + 1);
+    const std::vector<sim::Datagram> arms = simulator_->ReceivedWithCode(CODE_ARM);
+    ASSERT_FALSE(arms.empty());
+    EXPECT_EQ(arms.back().bytes.at(8), 0) << "the last arm datagram is not a disarm";
+    EXPECT_GT(arms.back().time, cancels.back().time);
+    ExpectInOrder(process.Stdout(), {"interrupted", "cancelling the motion of axis X", "disarming",
+                                     "TRELK Disarmed", "TRELK is offline"});
+    EXPECT_EQ(process.Stdout().find("axis  position"), std::string::npos) << "the status ran after Ctrl-C";
+}
+
+TEST_F(TrelkctlTest, ControllerDisarmingByItselfEndsTheSessionWithItsReason) {
+    StartSimulator();
+    TrelkctlProcess process(folder_);
+    ASSERT_TRUE(process.Start({"--config", TRELK_TOOLS_TEST_CONFIG, "arm", "move", "X", "500", "--speed", "600",
+                               "status"}));
+    ASSERT_TRUE(Eventually([&] { return simulator_->Moving(X); })) << process.Stdout() << process.Stderr();
+    simulator_->SetEStop(true);
+
+    const std::optional<int> exitStatus = process.WaitForExit(std::chrono::seconds(20));
+    ASSERT_TRUE(exitStatus.has_value()) << process.Stdout();
+    EXPECT_EQ(*exitStatus, 4);
+    EXPECT_NE(process.Stderr().find("move X 500 --speed 600: the controller disarmed by itself"), std::string::npos)
+        << process.Stderr();
+    ExpectInOrder(process.Stdout(), {"> move X 500", "ERROR: ESTOP Switch Triggered", "TRELK is offline"});
+    EXPECT_EQ(process.Stdout().find("axis  position"), std::string::npos);
+    EXPECT_EQ(simulator_->SessionId(), 0u);
+}
+
+TEST_F(TrelkctlTest, SessionCompletesWithSlowAnswersAndLostStatusDatagrams) {
+    sim::Options options;
+    options.latency = std::chrono::milliseconds(30);  // three cycle periods
+    StartSimulator(options);
+    // Every fourth status request is lost from the tenth on; the status exchange rides it out.
+    for (int occurrence = 10; occurrence < 2000; occurrence += 4) simulator_->DropNth(CODE_STATUS, occurrence);
+
+    const TrelkctlResult result = Run({"arm", "move", "X", "5", "--speed", "6000", "--accel", "2000", "home", "Z",
+                                       "--speed", "3000", "watch", "0.3", "disarm"});
+    ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+    EXPECT_EQ(simulator_->Position(X), 5 * X_COUNTS_PER_UNIT);
+    EXPECT_TRUE(simulator_->HomeFound(Z));
+    EXPECT_FALSE(simulator_->Armed());
+    EXPECT_GT(simulator_->ReceivedWithCode(CODE_STATUS).size(), 40u);
+}
+
+}  // namespace
+}  // namespace trelk::test
