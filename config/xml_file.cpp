@@ -1,5 +1,6 @@
 #include "config/xml_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -9,30 +10,33 @@ namespace trelk {
 
 namespace {
 
-// Text nodes are kept even when they hold only white space, so that the text of
-// an element is every character beneath it; no document type declaration is
-// looked at, so no entity of it is ever expanded and nothing outside the file is
-// read. Only the five predefined entities and character references are replaced.
-constexpr unsigned PARSE_OPTIONS = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata;
-
 constexpr std::size_t READ_CHUNK = 64 * 1024;
+// Enough index entries for a full eight-axis configuration without growing.
+constexpr std::size_t EXPECTED_ELEMENTS = 512;
 
-bool ReadWholeFile(const std::string& path, std::vector<char>& contents) {
+// Reads the whole file; the buffer grows without being cleared first.
+bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& contents, std::size_t& length) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
-    std::size_t length = 0;
+    std::size_t capacity = READ_CHUNK;
+    contents.reset(new char[capacity]);
+    length = 0;
     bool failed = false;
     for (;;) {
-        contents.resize(length + READ_CHUNK);
-        const std::size_t got = std::fread(contents.data() + length, 1, READ_CHUNK, file);
+        if (length == capacity) {
+            std::unique_ptr<char[]> larger(new char[capacity * 2]);
+            std::memcpy(larger.get(), contents.get(), length);
+            contents = std::move(larger);
+            capacity *= 2;
+        }
+        const std::size_t got = std::fread(contents.get() + length, 1, capacity - length, file);
         length += got;
-        if (got < READ_CHUNK) {
+        if (length < capacity) {
             failed = std::ferror(file) != 0;
             break;
         }
     }
     std::fclose(file);
-    contents.resize(length);
     return !failed;
 }
 
@@ -106,10 +110,12 @@ bool CXMLFile::Open(const char* rootName) noexcept {
     if (document_) return false;
     try {
         document_ = std::make_unique<pugi::xml_document>();
-        if (!ReadWholeFile(path_, contents_)) return false;
+        std::size_t length = 0;
+        if (!ReadWholeFile(path_, contents_, length)) return false;
         const pugi::xml_parse_result parsed =
-            document_->load_buffer_inplace(contents_.data(), contents_.size(), PARSE_OPTIONS, pugi::encoding_auto);
+            document_->load_buffer_inplace(contents_.get(), length, PARSE_OPTIONS, pugi::encoding_auto);
         if (!parsed) return false;
+        children_.reserve(EXPECTED_ELEMENTS);
         // The parser accepts several top-level elements; a well-formed file has one.
         pugi::xml_node root;
         for (pugi::xml_node node = document_->first_child(); node; node = node.next_sibling()) {
@@ -131,24 +137,77 @@ pugi::xml_node CXMLFile::FindChild(pugi::xml_node parent, const char* name) {
     return {};
 }
 
-pugi::xml_node CXMLFile::Walk(const char* section, const char* key, const char* subkey) {
-    if (!sectionCached_ || cachedSection_ != section) {
-        cachedSection_ = section;
-        cachedSectionNode_ = FindChild(document_->document_element(), section);
-        sectionCached_ = true;
-        keyCached_ = false;
-    }
-    pugi::xml_node node = cachedSectionNode_;
-    if (key) {
-        if (!keyCached_ || cachedKey_ != key) {
-            cachedKey_ = key;
-            cachedKeyNode_ = FindChild(node, key);
-            keyCached_ = true;
+std::size_t CXMLFile::BuildRange(pugi::xml_node parent) {
+    const std::size_t first = children_.size();
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        // One pass finds both the prefix and the length.
+        const char* name = child.name();
+        const char* local = name;
+        const char* end = name;
+        for (; *end; ++end) {
+            if (*end == ':' && local == name) local = end + 1;
         }
-        node = cachedKeyNode_;
+        children_.push_back({local, static_cast<std::size_t>(end - local), child});
     }
-    if (subkey) node = FindChild(node, subkey);
-    return node;
+    ranges_.push_back({first, children_.size() - first});
+    return ranges_.size() - 1;
+}
+
+std::size_t CXMLFile::IndexedChild(std::size_t entry, const char* name) {
+    std::size_t range = NONE;
+    if (entry == NONE) {
+        if (rootRange_ == NONE) rootRange_ = BuildRange(document_->document_element());
+        range = rootRange_;
+    } else {
+        if (children_[entry].children == NONE) {
+            const std::size_t built = BuildRange(children_[entry].node);
+            children_[entry].children = built;  // after the build: children_ may have moved
+        }
+        range = children_[entry].children;
+    }
+    const std::string_view wanted(name);
+    if (wanted.empty()) return NONE;
+    // Sibling names differ mostly in their last character (X-Axis, Channel_1).
+    const char last = wanted.back();
+    const ChildRange children = ranges_[range];
+    for (std::size_t i = children.first; i < children.first + children.count; ++i) {
+        const ChildEntry& candidate = children_[i];
+        if (candidate.length == wanted.size() && candidate.localName[candidate.length - 1] == last &&
+            std::equal(wanted.begin(), wanted.end(), candidate.localName)) {
+            return i;
+        }
+    }
+    return NONE;
+}
+
+bool CXMLFile::Step::Holds(const char* wanted) const {
+    return valid && std::strcmp(name.c_str(), wanted) == 0;
+}
+
+pugi::xml_node CXMLFile::Walk(const char* section, const char* key, const char* subkey) {
+    if (!document_) return {};
+    if (!section_.Holds(section)) {
+        section_.name = section;
+        section_.entry = IndexedChild(NONE, section);
+        section_.valid = true;
+        key_.valid = false;
+    }
+    std::size_t entry = section_.entry;
+    if (key) {
+        if (entry == NONE) return {};
+        if (!key_.Holds(key)) {
+            key_.name = key;
+            key_.entry = IndexedChild(entry, key);
+            key_.valid = true;
+        }
+        entry = key_.entry;
+    }
+    if (subkey) {
+        if (entry == NONE) return {};
+        entry = IndexedChild(entry, subkey);
+    }
+    return entry == NONE ? pugi::xml_node() : children_[entry].node;
 }
 
 std::string_view CXMLFile::ElementText(pugi::xml_node element) {

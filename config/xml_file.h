@@ -22,6 +22,14 @@ public:
     // caller's buffer holds at least this many bytes and a terminator.
     static constexpr std::size_t MAX_STRING_LENGTH = 29;
 
+    // Text nodes are kept even when they hold only white space, so that the text
+    // of an element is every character beneath it. The document type declaration
+    // is skipped unread: no entity of it is ever expanded and nothing outside the
+    // file is fetched; only the five predefined entities and character references
+    // are replaced.
+    static constexpr unsigned PARSE_OPTIONS =
+        pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata;
+
     explicit CXMLFile(const char* path);
     ~CXMLFile();
     CXMLFile(const CXMLFile&) = delete;
@@ -52,20 +60,47 @@ public:
     std::string_view ElementText(pugi::xml_node element);
 
 private:
+    static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+
+    // The element children of one parent, by local name, in document order: a
+    // range of children_, built the first time a lookup goes into that parent.
+    struct ChildRange {
+        std::size_t first;
+        std::size_t count;
+    };
+    struct ChildEntry {
+        const char* localName;
+        std::size_t length;
+        pugi::xml_node node;
+        std::size_t children = NONE;  // its own range in ranges_, once built
+    };
+
+    // One level of the last path walked. The loader reads key after key of one
+    // section, so the last section and key found are kept; that is exact because
+    // the tree never changes.
+    struct Step {
+        std::string name;
+        std::size_t entry = NONE;  // in children_; NONE when the element is missing
+        bool valid = false;
+
+        bool Holds(const char* wanted) const;
+    };
+
     pugi::xml_node Walk(const char* section, const char* key, const char* subkey);
+    // FindChild for the element at entry (NONE: the root element, NONE again in
+    // the result: no such child), through the index of its children.
+    std::size_t IndexedChild(std::size_t entry, const char* name);
+    std::size_t BuildRange(pugi::xml_node parent);
 
     std::string path_;
     std::unique_ptr<pugi::xml_document> document_;
-    std::vector<char> contents_;  // the file's bytes; the tree points into them
+    std::unique_ptr<char[]> contents_;  // the file's bytes; the tree points into them
 
-    // The loader reads key after key of one section: the last section and key
-    // looked up are kept, which is exact because the tree never changes.
-    std::string cachedSection_;
-    pugi::xml_node cachedSectionNode_;
-    bool sectionCached_ = false;
-    std::string cachedKey_;
-    pugi::xml_node cachedKeyNode_;
-    bool keyCached_ = false;
+    Step section_;
+    Step key_;
+    std::size_t rootRange_ = NONE;
+    std::vector<ChildEntry> children_;
+    std::vector<ChildRange> ranges_;
 
     std::string textScratch_;
 };
