@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace trelk::platform {
@@ -58,14 +59,37 @@ long SendTo(SocketHandle socket, std::uint32_t address, std::uint16_t port, cons
     return static_cast<long>(sent);
 }
 
-Readiness WaitReadable(SocketHandle socket, long timeoutMicroseconds) {
+namespace {
+// The kernel's timer slack (50 us by default) would stretch a short sleep several
+// times over; waits this short are spent checking instead of sleeping.
+constexpr long LONGEST_CHECKED_WAIT_MICROSECONDS = 100;
+
+Readiness Poll(SocketHandle socket, const timespec& timeout) {
     // ppoll, not select: a caller may hold descriptors numbered beyond FD_SETSIZE.
     pollfd watched{socket, POLLIN, 0};
-    timespec timeout{timeoutMicroseconds / 1'000'000, (timeoutMicroseconds % 1'000'000) * 1000};
     int ready = ::ppoll(&watched, 1, &timeout, nullptr);
     if (ready < 0) return Readiness::Failed;
     if (ready == 0) return Readiness::Timeout;
     return (watched.revents & POLLIN) ? Readiness::Ready : Readiness::Failed;
+}
+
+long ElapsedMicroseconds(const timespec& since) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - since.tv_sec) * 1'000'000L + (now.tv_nsec - since.tv_nsec) / 1000;
+}
+}  // namespace
+
+Readiness WaitReadable(SocketHandle socket, long timeoutMicroseconds) {
+    if (timeoutMicroseconds > LONGEST_CHECKED_WAIT_MICROSECONDS) {
+        return Poll(socket, timespec{timeoutMicroseconds / 1'000'000, (timeoutMicroseconds % 1'000'000) * 1000});
+    }
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        const Readiness readiness = Poll(socket, timespec{0, 0});
+        if (readiness != Readiness::Timeout || ElapsedMicroseconds(start) >= timeoutMicroseconds) return readiness;
+    }
 }
 
 long ReceiveFrom(SocketHandle socket, void* buffer, std::size_t capacity, std::uint32_t* sourceAddress,

@@ -9,6 +9,7 @@
 #include "TRELKMotionControlAPI.h"
 #include "api/controller_state.h"
 #include "bench/support/raw_peer.h"
+#include "platform/clock.h"
 #include "sim/simulator.h"
 
 using namespace trelk;
