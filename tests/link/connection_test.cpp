@@ -132,7 +132,7 @@ TEST_F(Connection, DownloadWhileArmedOnlyDisarms) {
     Arm();
     EXPECT_EQ(zelAPIDownloadConfig(), RESULT_WRONG_ARM_STATE);
     EXPECT_EQ(LastNotification(), "ERROR: Download Config Failed. Cannot download config to TRELK while armed");
-    const std::vector<sim::Datagram> received = simulator->Received();
+    const std::vector<sim::Datagram> received = ReceivedCommands();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].code(), 0xD014u);
     EXPECT_EQ(Half(received[0].bytes, 8), 0);
@@ -180,7 +180,7 @@ TEST_F(Connection, DisposeWhileArmedDisarmsThenClosesTheSession) {
     Arm();
     simulator->RefuseNth(0xD014, 1, 7);  // a refused disarm does not stop the dispose
     EXPECT_EQ(zelAPIDispose(), RESULT_OK);
-    const std::vector<sim::Datagram> received = simulator->Received();
+    const std::vector<sim::Datagram> received = ReceivedCommands();
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].code(), 0xD014u);
     EXPECT_EQ(received[1].code(), 0xD0D2u);

@@ -106,6 +106,15 @@ protected:
         simulator->ClearReceived();
     }
 
+    // What the controller received apart from status requests, which a cyclic
+    // exchange may still have in flight.
+    std::vector<sim::Datagram> ReceivedCommands() const {
+        std::vector<sim::Datagram> commands;
+        for (sim::Datagram& d : simulator->Received())
+            if (d.code() != 0xA033) commands.push_back(std::move(d));
+        return commands;
+    }
+
     static std::string JoinedNotifications() {
         std::string all;
         for (const std::string& text : DrainNotifications()) all += "\n  " + text;
