@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -42,6 +43,7 @@ QFunctionPointer ApiBinding::Resolve(const char* exportName) {
         // so that the program has made its own folder the current one.
         const QString path = requestedPath_.isEmpty() ? QDir::current().absoluteFilePath(QLatin1String(LIBRARY_FILE))
                                                       : requestedPath_;
+        if (!QFileInfo::exists(path)) Fail(QStringLiteral("the library %1 was not found").arg(path));
         library_.setFileName(path);
         if (!library_.load()) {
             Fail(QStringLiteral("the library %1 could not be loaded (%2)").arg(path, library_.errorString()));

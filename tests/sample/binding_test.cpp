@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -67,6 +68,19 @@ TEST(SampleBindingDeathTest, WhatCannotBeFoundEndsTheProgramByName) {
     {
         SCOPED_TRACE("no library in the program's folder");
         CurrentDirectory inEmpty(empty.path());
+        ApiBinding api;
+        EXPECT_EXIT(api.zelAPIInitialize(), testing::ExitedWithCode(EXIT_FAILURE),
+                    "library .*libTRELKMotionControlAPI\\.so was not found");
+    }
+    {
+        SCOPED_TRACE("a file of the library's name that is no library");
+        QTemporaryDir broken;
+        ASSERT_TRUE(broken.isValid());
+        QFile junk(QDir(broken.path()).filePath(QLatin1String(trelk::sample::LIBRARY_FILE)));
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("not a shared library\n");
+        junk.close();
+        CurrentDirectory inBroken(broken.path());
         ApiBinding api;
         EXPECT_EXIT(api.zelAPIInitialize(), testing::ExitedWithCode(EXIT_FAILURE),
                     "library .*libTRELKMotionControlAPI\\.so could not be loaded");

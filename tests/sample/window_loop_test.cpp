@@ -61,6 +61,8 @@ protected:
     // Armed by the button, and the controller's status already shows it (outputs 0
     // and 1 follow the armed state that the library last received).
     void Arm() {
+        // Outputs still reported on from an earlier arm would end the wait below too early.
+        ASSERT_TRUE(TickUntil([&] { return Outputs().Color(0) == CLEAR_COLOR; }));
         Click("armButton");
         ASSERT_EQ(Text("armButton"), QStringLiteral("DISARM")) << Text("logLabel").toStdString();
         ASSERT_TRUE(TickUntil([&] { return Outputs().Color(0) == SET_COLOR && Outputs().Color(1) == SET_COLOR; }));
@@ -328,8 +330,6 @@ TEST_F(WindowLoop, ControllerDisarmShowsArmInRedAndTheNewestNotification) {
         EXPECT_EQ(ArmButtonColor(), CLEAR_COLOR);
         ExpectMotionButtonsEnabled(false);
         EXPECT_EQ(Text("logLabel"), QLatin1String(disarm.notification));
-        EXPECT_TRUE(TickUntil([&] { return Outputs().Color(0) == CLEAR_COLOR; }));
-        simulator->SetStatusFlags(0, disarm.statusFlags);
     }
 }
 
