@@ -131,6 +131,10 @@ void ControllerModel::SetHomeSwitchPosition(int axis, std::int32_t counts, std::
     homeSwitch.halfWidth = std::fabs(static_cast<double>(halfWidth));
 }
 
+void ControllerModel::SetHomeSwitchAfterTravel(int axis, std::int32_t counts) {
+    if (ValidAxis(axis)) axes_[static_cast<std::size_t>(axis)].homeSwitch.travelToSwitch = std::fabs(static_cast<double>(counts));
+}
+
 void ControllerModel::SetLimitSwitch(int axis, bool low, bool active) {
     if (!ValidAxis(axis)) return;
     Axis& state = axes_[static_cast<std::size_t>(axis)];

@@ -45,6 +45,7 @@ public:
     void SetFollowError(int axis, std::int32_t counts);
     void SetHomeSwitch(int axis, bool active);
     void SetHomeSwitchPosition(int axis, std::int32_t counts, std::int32_t halfWidth);
+    void SetHomeSwitchAfterTravel(int axis, std::int32_t counts);
     void SetLimitSwitch(int axis, bool low, bool active);
     void SetEStop(bool active);
     void SetEncoderCount(int channel, std::int32_t count);

@@ -42,6 +42,7 @@ void AxisMotion::Halt() {
 
 void AxisMotion::StartHoming(const HomingPlan& plan, double speed, double acceleration) {
     homing_ = plan;
+    homingStart_ = position_;
     speed_ = speed;
     acceleration_ = acceleration;
     switchFound_ = false;
@@ -104,7 +105,9 @@ bool AxisMotion::StepHoming(const HomeSwitch& homeSwitch) {
     const double to = Advance(homing_.direction * speed_);
     position_ = to;
     if (homing_.useSensor && !switchFound_) {
-        if (!homeSwitch.ActiveWithin(from, to)) return false;
+        const bool travelled =
+            homeSwitch.travelToSwitch > 0 && std::fabs(to - homingStart_) >= homeSwitch.travelToSwitch;
+        if (!travelled && !homeSwitch.ActiveWithin(from, to)) return false;
         switchFound_ = true;
         if (homing_.useIndex) return false;  // home is the next index pulse after the switch
         position_ = homing_.homePosition;

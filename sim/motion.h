@@ -17,6 +17,8 @@ struct HomeSwitch {
     bool placed = false;        // active around `center` when placed
     double center = 0;
     double halfWidth = 50;
+    // Above 0: a homing also finds the switch this many counts from where it started.
+    double travelToSwitch = 0;
 
     bool ActiveAt(double position) const;
     // Whether the switch is active anywhere on the travel from `from` to `to`.
@@ -69,6 +71,7 @@ private:
     double speed_ = 0;
     double acceleration_ = 0;
     HomingPlan homing_;
+    double homingStart_ = 0;
     bool switchFound_ = false;
 };
 

@@ -105,7 +105,11 @@ struct Simulator::Impl {
         datagram.understood = outcome.understood;
         const std::uint32_t replyAddress = datagram.sourceAddress;
         const std::uint16_t replyPort = datagram.sourcePort;
+        if (observer) observer(datagram, outcome.answer ? &*outcome.answer : nullptr);
         received.push_back(std::move(datagram));
+        // A long-running simulator forgets its oldest datagrams, half a limit at a time.
+        if (options.recordLimit > 0 && received.size() > 2 * options.recordLimit)
+            received.erase(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(received.size() - options.recordLimit));
         receivedChanged.notify_all();
         if (outcome.answer) Emit(Outgoing{std::move(*outcome.answer), replyAddress, replyPort}, now);
         // A held-back datagram follows the one that overtook it.
@@ -221,6 +225,7 @@ struct Simulator::Impl {
     std::optional<Held<Outgoing>> heldOutbound;
     std::atomic<bool> running{false};
     std::vector<std::thread> threads;
+    Simulator::Observer observer;
 };
 
 Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
@@ -347,6 +352,9 @@ void Simulator::SetHomeSwitch(int axis, bool active) {
 void Simulator::SetHomeSwitchPosition(int axis, std::int32_t counts, std::int32_t halfWidth) {
     impl_->WithModel([&](ControllerModel& model) { model.SetHomeSwitchPosition(axis, counts, halfWidth); });
 }
+void Simulator::SetHomeSwitchAfterTravel(int axis, std::int32_t counts) {
+    impl_->WithModel([&](ControllerModel& model) { model.SetHomeSwitchAfterTravel(axis, counts); });
+}
 void Simulator::SetLimitSwitch(int axis, bool low, bool active) {
     impl_->WithModel([&](ControllerModel& model) { model.SetLimitSwitch(axis, low, active); });
 }
@@ -411,6 +419,14 @@ bool Simulator::HomeFound(int axis) const {
 }
 std::vector<std::uint8_t> Simulator::StatusImage() const {
     return impl_->WithModel([](ControllerModel& model) { return model.StatusImage(); });
+}
+bool Simulator::EStop() const {
+    return impl_->WithModel([](ControllerModel& model) { return model.EStop(); });
+}
+
+void Simulator::SetObserver(Observer observer) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->observer = std::move(observer);
 }
 
 }  // namespace trelk::sim

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ struct Options {
     std::uint64_t seed = 1;
     double dropPercent = 0, duplicatePercent = 0, reorderPercent = 0;
     std::chrono::microseconds jitter{0};
+    // Keep at most this many received datagrams (the oldest go first); 0 keeps all.
+    std::size_t recordLimit = 0;
 };
 
 class Simulator {
@@ -82,6 +85,8 @@ public:
     void SetHomeSwitch(int axis, bool active);  // simulated home switch (homing)
     // A home switch that is active while the axis is within `halfWidth` counts of `counts`.
     void SetHomeSwitchPosition(int axis, std::int32_t counts, std::int32_t halfWidth = 50);
+    // A home switch that a homing meets `counts` away from where it started (0: none).
+    void SetHomeSwitchAfterTravel(int axis, std::int32_t counts);
     void SetLimitSwitch(int axis, bool low, bool active);
     void SetEStop(bool active);
     void SetEncoderCount(int channel, std::int32_t count);
@@ -106,6 +111,13 @@ public:
     bool Moving(int axis) const;
     bool HomeFound(int axis) const;
     std::vector<std::uint8_t> StatusImage() const;  // the 404 bytes a status reply would carry now
+    bool EStop() const;
+
+    // Called on the simulator's thread for each datagram the controller received, with
+    // the answer it made (nullptr: none), before latency and disturbance. It must be
+    // quick and must not call back into the Simulator. An empty function removes it.
+    using Observer = std::function<void(const Datagram& datagram, const std::vector<std::uint8_t>* answer)>;
+    void SetObserver(Observer observer);
 
 private:
     struct Impl;
