@@ -7,27 +7,20 @@
 #include "TRELKMotionControlAPI.h"
 #include "api/controller_state.h"
 #include "bench/support/raw_peer.h"
+#include "bench/support/simulated_controller.h"
 #include "sim/simulator.h"
 
 using namespace trelk;
 using trelk::bench::Datagram;
 using trelk::bench::RawPeer;
+using namespace trelk::bench;
 
 namespace {
 
-constexpr auto ANSWER_LATENCY = std::chrono::microseconds(250);
-
 void MoveThroughTheLibrary(benchmark::State& run) {
-    sim::Options options;
-    options.latency = ANSWER_LATENCY;
-    sim::Simulator simulator(options);
+    sim::Simulator simulator(LateAnswers());
     simulator.Start();
-    zelAPIInitialize();
-    State().configLoaded = true;
-    if (zelAPIConnect("", 10, 60000) != RESULT_OK) {
-        run.SkipWithError("no connection to the simulator");
-        return;
-    }
+    if (!ConnectLibrary(run)) return;
     zelCmdArm(7);
     State().status.armed = 1;  // as the next exchange would commit it
     for (auto _ : run) benchmark::DoNotOptimize(zelCmdExecuteMove(0, 0.0, 60.0, 10.0, 2, 1));
@@ -35,9 +28,7 @@ void MoveThroughTheLibrary(benchmark::State& run) {
 }
 
 void MoveWithBlockingReceive(benchmark::State& run) {
-    sim::Options options;
-    options.latency = ANSWER_LATENCY;
-    sim::Simulator simulator(options);
+    sim::Simulator simulator(LateAnswers());
     simulator.Start();
     RawPeer host;
     std::uint32_t loopback = 0;

@@ -9,19 +9,16 @@
 #include "TRELKMotionControlAPI.h"
 #include "api/controller_state.h"
 #include "bench/support/raw_peer.h"
+#include "bench/support/simulated_controller.h"
 #include "platform/clock.h"
 #include "sim/simulator.h"
 
 using namespace trelk;
 using trelk::bench::Datagram;
 using trelk::bench::RawPeer;
+using namespace trelk::bench;
 
 namespace {
-
-void LoadAnyConfiguration() {
-    State().configLoaded = true;
-    for (auto& axis : State().axisConfig) axis.CountsPerUnit = 1.0f;
-}
 
 std::uint32_t Loopback() {
     std::uint32_t address = 0;
@@ -40,12 +37,7 @@ void DataExchangeWithOneReplyWaiting(benchmark::State& run) {
     sim::Simulator simulator;
     simulator.Start();
     simulator.DropNth(0xA033, 0);  // the replies come from the peer, one per call
-    zelAPIInitialize();
-    LoadAnyConfiguration();
-    if (zelAPIConnect("", 10, 60000) != RESULT_OK) {
-        run.SkipWithError("no connection to the simulator");
-        return;
-    }
+    if (!ConnectLibrary(run)) return;
     RawPeer controller;
     std::uint32_t address = 0;
     std::uint16_t cyclicPort = 0;
@@ -76,19 +68,13 @@ void BareSendAndReceive(benchmark::State& run) {
     }
 }
 
-constexpr auto ANSWER_LATENCY = std::chrono::microseconds(250);
-
 // A whole connection (discovery, session, disarm, sixteen records, I/O block) with
 // every answer 250 us late.
 void ConnectWithDownload(benchmark::State& run) {
-    sim::Options options;
-    options.latency = ANSWER_LATENCY;
-    sim::Simulator simulator(options);
+    sim::Simulator simulator(LateAnswers());
     simulator.Start();
     for (auto _ : run) {
-        zelAPIInitialize();
-        LoadAnyConfiguration();
-        if (zelAPIConnect("", 10, 2000) != RESULT_OK) run.SkipWithError("connection failed");
+        if (!ConnectLibrary(run)) return;
         run.PauseTiming();
         zelAPIDisconnect();
         run.ResumeTiming();
@@ -98,9 +84,7 @@ void ConnectWithDownload(benchmark::State& run) {
 // What the connection cannot do faster: its prescribed pauses (session 50 ms, disarm
 // 50 ms, I/O block 10 ms) and eighteen round trips with the same late answers.
 void PausesAndRoundTrips(benchmark::State& run) {
-    sim::Options options;
-    options.latency = ANSWER_LATENCY;
-    sim::Simulator simulator(options);
+    sim::Simulator simulator(LateAnswers());
     simulator.Start();
     RawPeer host;
     const std::vector<std::uint8_t> disarm = Datagram(20, 0xD014);
