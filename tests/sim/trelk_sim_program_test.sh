@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# trelk-sim as a user runs it: options, console input, end of input, control
+# events, and a second instance on a served address. Runs inside a private
+# network namespace (tests/support/run_in_private_network.sh).
+set -u
+program=$1
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Waits (up to 10 s) until the file holds the text.
+wait_for() {
+    for _ in $(seq 200); do
+        grep -qF -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
+# Waits (up to 10 s) for a background process to end; its exit status.
+wait_exit() {
+    for _ in $(seq 200); do
+        kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }
+        sleep 0.05
+    done
+    return 124
+}
+
+# A wrong option value is refused before anything is served.
+"$program" --serial 12G4 >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" = 2 ] || fail "bad --serial: exit $status, expected 2"
+grep -q -- "--serial '12G4'" "$work/err" || fail "bad --serial: no message naming it"
+
+# Commands from a pipe; the end of input ends the simulator cleanly.
+printf 'status\nlimit X low on\nbogus\nstatus\n' | "$program" >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" = 0 ] || fail "end of input: exit $status"
+grep -q "X low limit switch active" "$work/out" || fail "limit command not carried out"
+grep -q "fault flags: 0x00000001" "$work/out" || fail "status does not show the limit switch"
+grep -q "unknown command 'bogus'" "$work/err" || fail "unknown command not reported on stderr"
+grep -q "trelk-sim: stopped" "$work/out" || fail "no stop line at the end of input"
+
+# Ctrl-C (SIGINT) and termination (SIGTERM) end it cleanly while input stays open.
+for signal in INT TERM; do
+    mkfifo "$work/in.$signal"
+    "$program" <"$work/in.$signal" >"$work/out.$signal" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    exec 3>"$work/in.$signal"
+    wait_for "$work/out.$signal" "serving 127.0.0.1" || fail "SIG$signal: never served"
+    kill -"$signal" "$pid"
+    wait_exit "$pid"
+    status=$?
+    exec 3>&-
+    [ "$status" = 0 ] || fail "SIG$signal: exit $status"
+    grep -q "quit event" "$work/out.$signal" || fail "SIG$signal: no quit line"
+done
+
+# Binary input carries no commands: it stops reading it and serves on. (Its output
+# is bounded, so that a program that echoed its input could not fill the disk.)
+(ulimit -f 1024 && exec "$program" </dev/zero >"$work/out.zero" 2>&1) &
+pid=$!
+pids+=("$pid")
+wait_for "$work/out.zero" "not text" || fail "/dev/zero input: no note"
+# While it serves, a second instance on the same address is refused.
+"$program" --no-input >"$work/out.second" 2>&1 </dev/null
+status=$?
+[ "$status" = 1 ] || fail "second instance on 127.0.0.1: exit $status, expected 1"
+grep -q "cannot serve 127.0.0.1" "$work/out.second" || fail "second instance: no reason given"
+kill -0 "$pid" 2>/dev/null || fail "/dev/zero input: the simulator ended"
+kill -INT "$pid"
+wait_exit "$pid"
+status=$?
+[ "$status" = 0 ] || fail "/dev/zero input: exit $status after SIGINT"
+
+[ "$failures" = 0 ] && echo "trelk-sim program: all checks passed"
+exit "$failures"
