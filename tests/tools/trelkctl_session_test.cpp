@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sim/simulator.h"
-#include "tests/tools/trelkctl_process.h"
+#include "tests/tools/child_process.h"
 
 namespace trelk::test {
 namespace {
@@ -225,9 +225,9 @@ TEST_F(TrelkctlTest, WrongCommandLineOrConfigurationSendsNothing) {
 
 TEST_F(TrelkctlTest, CtrlCDuringAMoveCancelsItDisarmsAndDisconnects) {
     StartSimulator();
-    TrelkctlProcess process(folder_);
+    ChildProcess process(folder_, "trelkctl");
     // 500 units at 10 units/s: far from done when the user presses Ctrl-C.
-    ASSERT_TRUE(process.Start({"--config", TRELK_TOOLS_TEST_CONFIG, "arm", "move", "X", "500", "--speed", "600",
+    ASSERT_TRUE(process.Start(TRELKCTL_PROGRAM, {"--config", TRELK_TOOLS_TEST_CONFIG, "arm", "move", "X", "500", "--speed", "600",
                                "status"}));
     ASSERT_TRUE(Eventually([&] { return simulator_->Moving(X) && simulator_->Position(X) > 50; }))
         << process.Stdout() << process.Stderr();
@@ -256,8 +256,8 @@ TEST_F(TrelkctlTest, CtrlCDuringAMoveCancelsItDisarmsAndDisconnects) {
 
 TEST_F(TrelkctlTest, ControllerDisarmingByItselfEndsTheSessionWithItsReason) {
     StartSimulator();
-    TrelkctlProcess process(folder_);
-    ASSERT_TRUE(process.Start({"--config", TRELK_TOOLS_TEST_CONFIG, "arm", "move", "X", "500", "--speed", "600",
+    ChildProcess process(folder_, "trelkctl");
+    ASSERT_TRUE(process.Start(TRELKCTL_PROGRAM, {"--config", TRELK_TOOLS_TEST_CONFIG, "arm", "move", "X", "500", "--speed", "600",
                                "status"}));
     ASSERT_TRUE(Eventually([&] { return simulator_->Moving(X); })) << process.Stdout() << process.Stderr();
     simulator_->SetEStop(true);

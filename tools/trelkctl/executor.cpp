@@ -70,6 +70,7 @@ void Status(Output& output) {
 void Watch(Session& session, Output& output, const Command& command) {
     const Clock::time_point start = Clock::now();
     const Clock::time_point end = start + Seconds(command.seconds);
+    const std::chrono::milliseconds interval(command.intervalMs);
     Clock::time_point nextLine = start;
     auto printLine = [&] {
         StatusReport report;
@@ -80,11 +81,13 @@ void Watch(Session& session, Output& output, const Command& command) {
     session.RunUntil(end, [&] {
         if (Clock::now() >= nextLine) {
             printLine();
-            nextLine += std::chrono::milliseconds(command.intervalMs);
+            nextLine += interval;
         }
         return false;
     });
-    printLine();
+    // The state at the end, unless the last line already showed it.
+    const Clock::time_point lastLine = nextLine - interval;
+    if (end - lastLine > interval / 2) printLine();
 }
 
 void Arm(Session& session, Output& output, const Command& command) {

@@ -50,7 +50,20 @@ void Session::Open(const std::string& configPath) {
         if (QuitRequested()) throw Interrupted();
         const std::int32_t result =
             zelAPIConnect(options_.serialFilter.c_str(), options_.cyclePeriodMs, options_.linkTimeoutMs);
-        if (result == RESULT_OK) break;
+        if (result == RESULT_OK) {
+            nextExchange_ = Clock::now();
+            try {
+                Settle();
+                break;
+            } catch (const SessionFailure& failure) {
+                // Nothing answered for the session (its opening datagram is not acknowledged and
+                // may be lost): a connection that never came up is tried again like a search.
+                Disconnect();
+                if (Clock::now() >= deadline) throw;
+                output_.Line(std::string("the session did not come up (") + failure.what() + "); connecting again");
+                continue;
+            }
+        }
         if (result == RESULT_CONFIG_ERROR) {
             throw SessionFailure(result, "connected, but the configuration could not be downloaded");
         }
@@ -64,8 +77,6 @@ void Session::Open(const std::string& configPath) {
         }
         std::this_thread::sleep_for(CONNECT_RETRY_PAUSE);
     }
-    nextExchange_ = Clock::now();
-    Settle();
     output_.Line("connected to controller " + Serial());
 }
 

@@ -1,4 +1,4 @@
-#include "tests/tools/trelkctl_process.h"
+#include "tests/tools/child_process.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -37,28 +37,33 @@ std::optional<std::string> ReadWhenThere(const std::filesystem::path& path) {
 
 }  // namespace
 
-TrelkctlProcess::TrelkctlProcess(std::filesystem::path folder) : folder_(std::move(folder)) {}
+ChildProcess::ChildProcess(std::filesystem::path folder, std::string name)
+    : folder_(std::move(folder)), name_(std::move(name)) {}
 
-TrelkctlProcess::~TrelkctlProcess() {
+std::filesystem::path ChildProcess::File(const char* suffix) const { return folder_ / (name_ + "." + suffix); }
+
+ChildProcess::~ChildProcess() {
     if (running_ && !pid_.empty() && !WaitForExit(std::chrono::milliseconds(0))) {
         Shell("kill -KILL " + pid_ + " 2>/dev/null");
         WaitForExit(std::chrono::seconds(5));
     }
 }
 
-bool TrelkctlProcess::Start(const std::vector<std::string>& arguments) {
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments) {
     std::filesystem::create_directories(folder_);
-    for (const char* name : {"pid", "exit", "stdout", "stderr"}) std::filesystem::remove(folder_ / name);
-    std::string command = Quoted(TRELKCTL_PROGRAM);
+    for (const char* suffix : {"pid", "exit", "stdout", "stderr"}) std::filesystem::remove(File(suffix));
+    std::string command = Quoted(program);
     for (const std::string& argument : arguments) command += " " + Quoted(argument);
+    const std::string file = Quoted(name_);
     // The subshell records the child's pid, waits for it and records its exit status.
-    const std::string script = "cd " + Quoted(folder_.string()) + " || exit 1; " + command +
-                               " >stdout 2>stderr </dev/null & echo $! >pid.part && mv pid.part pid; "
-                               "wait $!; echo $? >exit.part && mv exit.part exit";
+    const std::string script = "cd " + Quoted(folder_.string()) + " || exit 1; " + command + " >" + file +
+                               ".stdout 2>" + file + ".stderr </dev/null & echo $! >" + file + ".pid.part && mv " +
+                               file + ".pid.part " + file + ".pid; wait $!; echo $? >" + file + ".exit.part && mv " +
+                               file + ".exit.part " + file + ".exit";
     if (!Shell("sh -c " + Quoted(script) + " >/dev/null 2>&1 &")) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (auto pid = ReadWhenThere(folder_ / "pid")) {
+        if (auto pid = ReadWhenThere(File("pid"))) {
             pid_ = *pid;
             running_ = true;
             return true;
@@ -68,10 +73,10 @@ bool TrelkctlProcess::Start(const std::vector<std::string>& arguments) {
     return false;
 }
 
-std::optional<int> TrelkctlProcess::WaitForExit(std::chrono::milliseconds timeout) {
+std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (auto status = ReadWhenThere(folder_ / "exit")) {
+        if (auto status = ReadWhenThere(File("exit"))) {
             running_ = false;
             return std::atoi(status->c_str());
         }
@@ -80,17 +85,17 @@ std::optional<int> TrelkctlProcess::WaitForExit(std::chrono::milliseconds timeou
     }
 }
 
-bool TrelkctlProcess::Interrupt() {
+bool ChildProcess::Interrupt() {
     return running_ && Shell("kill -INT " + pid_ + " 2>/dev/null");
 }
 
-std::string TrelkctlProcess::Stdout() const { return ReadFile(folder_ / "stdout"); }
-std::string TrelkctlProcess::Stderr() const { return ReadFile(folder_ / "stderr"); }
+std::string ChildProcess::Stdout() const { return ReadFile(File("stdout")); }
+std::string ChildProcess::Stderr() const { return ReadFile(File("stderr")); }
 
 TrelkctlResult RunTrelkctl(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
-    TrelkctlProcess process(folder);
+    ChildProcess process(folder, "trelkctl");
     TrelkctlResult result;
-    if (!process.Start(arguments)) return result;
+    if (!process.Start(TRELKCTL_PROGRAM, arguments)) return result;
     result.exitStatus = process.WaitForExit(std::chrono::minutes(1)).value_or(-1);
     result.out = process.Stdout();
     result.err = process.Stderr();

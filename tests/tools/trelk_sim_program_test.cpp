@@ -1,0 +1,49 @@
+// The trelk-sim program with trelkctl: both run as children, as a user runs them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "tests/tools/child_process.h"
+
+namespace trelk::test {
+namespace {
+
+std::filesystem::path TestFolder() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const std::filesystem::path folder =
+        std::filesystem::path(TRELK_TOOLS_TEST_DIR) / (std::string(info->test_suite_name()) + "." + info->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// Lost datagrams cost the status exchange nothing and the connection a retry; no
+// acknowledged command runs here, since the library never resends one.
+TEST(TrelkSimProgram, SlowLossyLinkStillCompletesASession) {
+    const std::filesystem::path folder = TestFolder();
+    for (const char* seed : {"1", "2"}) {
+        SCOPED_TRACE(std::string("seed ") + seed);
+        ChildProcess simulator(folder, std::string("trelk-sim-") + seed);
+        ASSERT_TRUE(simulator.Start(TRELK_SIM_PROGRAM, {"--serial", "00C0FFEE", "--latency-us", "20000",
+                                                        "--drop-percent", "5", "--seed", seed, "--no-input"}));
+        const TrelkctlResult session =
+            RunTrelkctl(folder, {"--config", TRELK_TOOLS_TEST_CONFIG, "--serial", "c0ffee", "--connect-timeout", "20",
+                                 "out", "11", "1", "on", "watch", "1", "--interval", "250", "status"});
+        EXPECT_EQ(session.exitStatus, 0) << session.out << session.err;
+        EXPECT_NE(session.out.find("connected to controller c0ffee"), std::string::npos) << session.out;
+        EXPECT_NE(session.out.find("output 11.1 on"), std::string::npos) << session.out;
+        // Port 11 in the table: no input, output 1 on as the controller reports it.
+        EXPECT_NE(session.out.find("\n11    0000000000000000      01000000"), std::string::npos) << session.out;
+        EXPECT_GE(std::count(session.out.begin(), session.out.end(), '\n'), 4);
+
+        ASSERT_TRUE(simulator.Interrupt());
+        const std::optional<int> simulatorExit = simulator.WaitForExit(std::chrono::seconds(10));
+        ASSERT_TRUE(simulatorExit.has_value()) << "trelk-sim did not stop on Ctrl-C";
+        EXPECT_EQ(*simulatorExit, 0) << simulator.Stdout() << simulator.Stderr();
+    }
+}
+
+}  // namespace
+}  // namespace trelk::test
