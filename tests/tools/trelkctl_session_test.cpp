@@ -130,13 +130,23 @@ TEST_F(TrelkctlTest, ScriptedSessionMovesHomesSwitchesAndEndsDisarmedAndDisconne
     ExpectInOrder(result.out, {"> disarm", "TRELK Disarmed", "disarmed", "TRELK is offline"});
 }
 
-TEST_F(TrelkctlTest, CommandLineSequenceRunsLikeAScript) {
+TEST_F(TrelkctlTest, CommandLineSequenceJogsCancelsAndClears) {
     StartSimulator();
-    const TrelkctlResult result =
-        Run({"arm", "move", "X", "3", "--speed", "6000", "--accel", "2000", "status", "disarm"});
+    const TrelkctlResult result = Run({"arm", "jog", "Y", "+", "0.5", "--speed", "1200", "--accel", "2000",  //
+                                       "move", "X", "50", "--speed", "600", "--no-wait",                    //
+                                       "cancel", "X", "clear-position", "X", "status", "disarm"});
     ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
-    EXPECT_EQ(simulator_->Position(X), 3 * X_COUNTS_PER_UNIT);
-    ExpectInOrder(result.out, {"> arm", "> move X 3 --speed 6000 --accel 2000", "done", "> status", "> disarm"});
+    // The jog ran about half a second at 20 units/s, then stopped; the move was cut
+    // short by the cancel and its position cleared once the axis stood.
+    EXPECT_FALSE(simulator_->Moving(Y));
+    EXPECT_GT(simulator_->Position(Y), 8 * Y_COUNTS_PER_UNIT);
+    EXPECT_LT(simulator_->Position(Y), 11 * Y_COUNTS_PER_UNIT);
+    EXPECT_FALSE(simulator_->Moving(X));
+    EXPECT_EQ(simulator_->Position(X), 0);
+    EXPECT_EQ(simulator_->ReceivedWithCode(CODE_CANCEL).size(), 2u) << "one to end the jog, one for cancel X";
+    ExpectInOrder(result.out, {"> jog Y + 0.5", "stopped", "> move X 50", "started (sequence", "> cancel X",
+                               "cancelled X", "> clear-position X", "Resetting axis 0", "position of X cleared",
+                               "> status", "\nX               0.0000  idle", "> disarm"});
 }
 
 struct FailureCase {
