@@ -582,7 +582,8 @@ Invocation ParseInvocation(int argc, const char* const* argv) {
             }
         } catch (const UsageError& error) {
             if (lineNumbers.empty()) throw;
-            throw UsageError(scriptPath + ":" + std::to_string(lineNumbers[i]) + ": " + error.what());
+            const std::string source = scriptPath == "-" ? "standard input" : scriptPath;
+            throw UsageError(source + ":" + std::to_string(lineNumbers[i]) + ": " + error.what());
         }
     }
     if (invocation.commands.empty()) {
