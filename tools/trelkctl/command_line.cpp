@@ -66,7 +66,7 @@ void RequirePositive(double value, const std::string& what) {
 const std::string SESSION_SYNOPSIS = "trelkctl [OPTIONS] ";
 
 // One command of the grammar: its name, page and the options that fill a Command.
-struct CommandSpec {
+struct CommandForm {
     const char* name;
     CommandKind kind;
     ManPage page;
@@ -101,10 +101,10 @@ void DeclareWait(CLI::App& app, Command& command, const std::string& what) {
         ->type_name("SECONDS");
 }
 
-std::vector<CommandSpec> BuildSpecs() {
-    std::vector<CommandSpec> specs;
+std::vector<CommandForm> BuildForms() {
+    std::vector<CommandForm> forms;
 
-    specs.push_back(
+    forms.push_back(
         {"discover", CommandKind::Discover,
          {"trelkctl discover", "find the controller and show who it is",
           SESSION_SYNOPSIS + "discover",
@@ -116,7 +116,7 @@ std::vector<CommandSpec> BuildSpecs() {
           "trelkctl discover\ntrelkctl --serial a1b2c3 discover"},
          [](CLI::App&, Command&) { return [] {}; }});
 
-    specs.push_back(
+    forms.push_back(
         {"status", CommandKind::Status,
          {"trelkctl status", "show one table of the controller's state", SESSION_SYNOPSIS + "status",
           "Prints the arm state, every axis (position in user units, whether its motion is in progress, whether "
@@ -126,7 +126,7 @@ std::vector<CommandSpec> BuildSpecs() {
           "trelkctl status\ntrelkctl arm move X 10 status disarm"},
          [](CLI::App&, Command&) { return [] {}; }});
 
-    specs.push_back(
+    forms.push_back(
         {"watch", CommandKind::Watch,
          {"trelkctl watch", "show the live status for a number of seconds",
           SESSION_SYNOPSIS + "watch SECONDS [--interval MS] [--axes AXES] [--port PORT]",
@@ -153,7 +153,7 @@ std::vector<CommandSpec> BuildSpecs() {
              };
          }});
 
-    specs.push_back(
+    forms.push_back(
         {"arm", CommandKind::Arm,
          {"trelkctl arm", "enable the drives", SESSION_SYNOPSIS + "arm [--parameter N]",
           "Sends the arm command and waits until the controller's status shows it armed. Motion commands are "
@@ -167,14 +167,14 @@ std::vector<CommandSpec> BuildSpecs() {
              return [] {};
          }});
 
-    specs.push_back({"disarm", CommandKind::Disarm,
+    forms.push_back({"disarm", CommandKind::Disarm,
                      {"trelkctl disarm", "disable the drives", SESSION_SYNOPSIS + "disarm",
                       "Sends the disarm command and waits until the status shows the controller disarmed. A "
                       "session that ends armed is disarmed before it disconnects.",
                       "trelkctl arm move X 10 disarm"},
                      [](CLI::App&, Command&) { return [] {}; }});
 
-    specs.push_back(
+    forms.push_back(
         {"move", CommandKind::Move,
          {"trelkctl move", "move one axis to a position and wait until it is there",
           SESSION_SYNOPSIS + "move AXIS POSITION [--relative] [--speed UNITS/MIN] [--accel UNITS/S2]\n"
@@ -198,7 +198,7 @@ std::vector<CommandSpec> BuildSpecs() {
              };
          }});
 
-    specs.push_back(
+    forms.push_back(
         {"jog", CommandKind::Jog,
          {"trelkctl jog", "run one axis in a direction for a time",
           SESSION_SYNOPSIS + "jog AXIS +|- SECONDS [--speed UNITS/MIN] [--accel UNITS/S2]",
@@ -230,7 +230,7 @@ std::vector<CommandSpec> BuildSpecs() {
              };
          }});
 
-    specs.push_back(
+    forms.push_back(
         {"home", CommandKind::Home,
          {"trelkctl home", "home one axis",
           SESSION_SYNOPSIS + "home AXIS [--position UNITS] [--speed UNITS/MIN] [--accel UNITS/S2] [--reverse]\n"
@@ -258,7 +258,7 @@ std::vector<CommandSpec> BuildSpecs() {
              };
          }});
 
-    specs.push_back(
+    forms.push_back(
         {"cancel", CommandKind::Cancel,
          {"trelkctl cancel", "stop the motion of one axis or of all",
           SESSION_SYNOPSIS + "cancel AXIS|all [--alternative] [--no-wait]",
@@ -274,7 +274,7 @@ std::vector<CommandSpec> BuildSpecs() {
              return [axis, &command] { command.axis = Lower(*axis) == "all" ? ALL_AXES : ParseAxis(*axis); };
          }});
 
-    specs.push_back(
+    forms.push_back(
         {"out", CommandKind::Out,
          {"trelkctl out", "switch one digital output", SESSION_SYNOPSIS + "out PORT BIT on|off [--no-wait]",
           "Requests the output on or off; the request travels with the next status exchange, and out waits "
@@ -303,7 +303,7 @@ std::vector<CommandSpec> BuildSpecs() {
              };
          }});
 
-    specs.push_back({"dac", CommandKind::Dac,
+    forms.push_back({"dac", CommandKind::Dac,
                      {"trelkctl dac", "set the analog output", SESSION_SYNOPSIS + "dac VOLTS",
                       "Sets the DAC output voltage, -10 V to 10 V; the controller itself may accept only 0 V to "
                       "10 V and refuses other values.",
@@ -319,7 +319,7 @@ std::vector<CommandSpec> BuildSpecs() {
                          };
                      }});
 
-    specs.push_back(
+    forms.push_back(
         {"clear-position", CommandKind::ClearPosition,
          {"trelkctl clear-position", "make an axis's position zero", SESSION_SYNOPSIS + "clear-position AXIS",
           "Zeroes the position of a resting axis; refused while its motion is in progress. The controller "
@@ -331,7 +331,7 @@ std::vector<CommandSpec> BuildSpecs() {
              return [axis, &command] { command.axis = ParseAxis(*axis); };
          }});
 
-    specs.push_back(
+    forms.push_back(
         {"clear-encoder", CommandKind::ClearEncoder,
          {"trelkctl clear-encoder", "make an encoder count zero", SESSION_SYNOPSIS + "clear-encoder CHANNEL",
           "Zeroes the count of encoder channel 0-15. The controller does not acknowledge it: the status shows "
@@ -343,28 +343,28 @@ std::vector<CommandSpec> BuildSpecs() {
                  ->check(CLI::Range(0, ENCODER_CHANNELS - 1));
              return [] {};
          }});
-    return specs;
+    return forms;
 }
 
-const std::vector<CommandSpec>& Specs() {
-    static const std::vector<CommandSpec> specs = BuildSpecs();
-    return specs;
+const std::vector<CommandForm>& Forms() {
+    static const std::vector<CommandForm> forms = BuildForms();
+    return forms;
 }
 
-const CommandSpec* FindSpec(const std::string& name) {
-    for (const CommandSpec& spec : Specs()) {
-        if (name == spec.name) return &spec;
+const CommandForm* FindForm(const std::string& name) {
+    for (const CommandForm& form : Forms()) {
+        if (name == form.name) return &form;
     }
     return nullptr;
 }
 
-bool IsCommandName(const std::string& word) { return word == "help" || FindSpec(word) != nullptr; }
+bool IsCommandName(const std::string& word) { return word == "help" || FindForm(word) != nullptr; }
 
 std::string CommandList() {
     std::string list;
-    for (const CommandSpec& spec : Specs()) {
-        std::string name = spec.name;
-        list += "  " + name + std::string(name.size() < 16 ? 16 - name.size() : 1, ' ') + spec.page.summary + "\n";
+    for (const CommandForm& form : Forms()) {
+        std::string name = form.name;
+        list += "  " + name + std::string(name.size() < 16 ? 16 - name.size() : 1, ' ') + form.page.summary + "\n";
     }
     return list;
 }
@@ -409,12 +409,12 @@ std::string CommandHelp(const std::string& name) {
         ApplyPage(app, ProgramPage());
         return app.help();
     }
-    const CommandSpec* spec = FindSpec(name);
-    if (!spec) throw UsageError("'" + name + "' is not a command; see trelkctl --help");
-    CLI::App app{"", spec->name};
-    ApplyPage(app, spec->page);
+    const CommandForm* form = FindForm(name);
+    if (!form) throw UsageError("'" + name + "' is not a command; see trelkctl --help");
+    CLI::App app{"", form->name};
+    ApplyPage(app, form->page);
     Command scratch;
-    spec->declare(app, scratch);
+    form->declare(app, scratch);
     return app.help();
 }
 
@@ -454,15 +454,15 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& words, std::
         helpText = CommandHelp(words.size() == 2 ? words[1] : "");
         return std::nullopt;
     }
-    const CommandSpec* spec = FindSpec(words.front());
-    if (!spec) throw UsageError("'" + words.front() + "' is not a command; see trelkctl --help");
+    const CommandForm* form = FindForm(words.front());
+    if (!form) throw UsageError("'" + words.front() + "' is not a command; see trelkctl --help");
 
     Command command;
-    command.kind = spec->kind;
+    command.kind = form->kind;
     command.text = Join(words);
-    CLI::App app{"", spec->name};
-    ApplyPage(app, spec->page);
-    const std::function<void()> finish = spec->declare(app, command);
+    CLI::App app{"", form->name};
+    ApplyPage(app, form->page);
+    const std::function<void()> finish = form->declare(app, command);
     // CLI11 takes the arguments last-first.
     std::vector<std::string> arguments(words.rbegin(), words.rend() - 1);
     try {
