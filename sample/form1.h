@@ -70,6 +70,14 @@ private:
     int SelectedAxis() const;
     // The number in box, or nothing (with the reason in logLabel) when it holds none.
     std::optional<double> ReadNumber(const QLineEdit* box, const QString& boxName);
+    struct MotionNumbers {
+        double position = 0;
+        double speed = 0;
+        double acceleration = 0;
+    };
+    // The motion boxes as typed (the position only where the command takes one), or
+    // nothing when one of them holds no number.
+    std::optional<MotionNumbers> ReadMotionNumbers(bool withPosition);
 
     void ArmButtonClick();
     void JogPressed(double target);

@@ -57,6 +57,22 @@ std::optional<double> Form1::ReadNumber(const QLineEdit* box, const QString& box
     return std::nullopt;
 }
 
+std::optional<Form1::MotionNumbers> Form1::ReadMotionNumbers(bool withPosition) {
+    MotionNumbers numbers;
+    if (withPosition) {
+        const std::optional<double> position = ReadNumber(positionTextbox, Label4->text());
+        if (!position) return std::nullopt;
+        numbers.position = *position;
+    }
+    const std::optional<double> speed = ReadNumber(speedTextbox, Label5->text());
+    if (!speed) return std::nullopt;
+    const std::optional<double> acceleration = ReadNumber(accelTextbox, Label6->text());
+    if (!acceleration) return std::nullopt;
+    numbers.speed = *speed;
+    numbers.acceleration = *acceleration;
+    return numbers;
+}
+
 void Form1::ArmButtonClick() {
     if (controllerArmed != 0) {
         if (api_.zelCmdDisarm() == RESULT_OK) UpdateArmControls(false);
@@ -68,13 +84,11 @@ void Form1::ArmButtonClick() {
 void Form1::JogPressed(double target) {
     const int axis = SelectedAxis();
     if (axis < 0) return;
-    const std::optional<double> speed = ReadNumber(speedTextbox, Label5->text());
-    if (!speed) return;
-    const std::optional<double> acceleration = ReadNumber(accelTextbox, Label6->text());
-    if (!acceleration) return;
+    const std::optional<MotionNumbers> numbers = ReadMotionNumbers(false);
+    if (!numbers) return;
     jogAxis = axis;
-    api_.zelCmdExecuteMove(static_cast<std::uint32_t>(jogAxis), target, *speed, *acceleration, MOVE_ABSOLUTE,
-                           JOG_SEQUENCE_ID);
+    api_.zelCmdExecuteMove(static_cast<std::uint32_t>(jogAxis), target, numbers->speed, numbers->acceleration,
+                           MOVE_ABSOLUTE, JOG_SEQUENCE_ID);
 }
 
 void Form1::JogReleased() {
@@ -86,27 +100,20 @@ void Form1::JogReleased() {
 void Form1::ExecuteMotionButtonClick() {
     const int axis = SelectedAxis();
     if (axis < 0) return;
-    const std::optional<double> position = ReadNumber(positionTextbox, Label4->text());
-    if (!position) return;
-    const std::optional<double> speed = ReadNumber(speedTextbox, Label5->text());
-    if (!speed) return;
-    const std::optional<double> acceleration = ReadNumber(accelTextbox, Label6->text());
-    if (!acceleration) return;
-    api_.zelCmdExecuteMove(static_cast<std::uint32_t>(axis), *position, *speed, *acceleration, moveType,
-                           EXECUTE_SEQUENCE_ID);
+    const std::optional<MotionNumbers> numbers = ReadMotionNumbers(true);
+    if (!numbers) return;
+    api_.zelCmdExecuteMove(static_cast<std::uint32_t>(axis), numbers->position, numbers->speed, numbers->acceleration,
+                           moveType, EXECUTE_SEQUENCE_ID);
 }
 
 void Form1::HomeButtonClick() {
     const int axis = SelectedAxis();
     if (axis < 0) return;
-    const std::optional<double> position = ReadNumber(positionTextbox, Label4->text());
-    if (!position) return;
-    const std::optional<double> speed = ReadNumber(speedTextbox, Label5->text());
-    if (!speed) return;
-    const std::optional<double> acceleration = ReadNumber(accelTextbox, Label6->text());
-    if (!acceleration) return;
+    const std::optional<MotionNumbers> numbers = ReadMotionNumbers(true);
+    if (!numbers) return;
     const std::int32_t reverse = homeReverseCheckbox->isChecked() ? -1 : 0;
-    api_.zelCmdExecuteHoming(static_cast<std::uint32_t>(axis), *position, *speed, *acceleration, reverse);
+    api_.zelCmdExecuteHoming(static_cast<std::uint32_t>(axis), numbers->position, numbers->speed,
+                             numbers->acceleration, reverse);
 }
 
 void Form1::CancelMotionButtonClick() {
