@@ -7,7 +7,7 @@ packages=(
     libpugixml-dev libcli11-dev qt6-base-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libfuzzer-14-dev libclang-rt-14-dev
-    iproute2 util-linux xvfb xauth
+    iproute2 util-linux xvfb xauth locales fonts-dejavu-core
 )
 
 missing=()
