@@ -1,5 +1,6 @@
 #pragma once
 // The console echo of the library: "[HH:MM:SS] " and the text.
+#include "platform/printf_format.h"
 
 namespace trelk {
 
@@ -10,6 +11,6 @@ void OpenConsole();
 void ReleaseConsoleOutput();
 
 // Writes one line to the console, if one was opened; stores nothing.
-void ConsoleLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ConsoleLog(const char* format, ...) TRELK_PRINTF_FORMAT(1, 2);
 
 }  // namespace trelk

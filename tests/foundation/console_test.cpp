@@ -12,7 +12,7 @@
 
 #include "TRELKMotionControlAPI.h"
 #include "api/notifications.h"
-#include "platform/udp_socket.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ int QuitEvent() {
     return fd;
 }
 
-bool Readable(int fd) { return trelk::platform::WaitReadable(fd, 1'000'000) == trelk::platform::Readiness::Ready; }
+bool Readable(int fd) { return trelk::platform::WaitQuitEvent(fd, 1'000'000); }
 
 }  // namespace
 
@@ -104,7 +104,7 @@ TEST(Console, ControlEventsKeepTheProcessRunningAndSignalQuit) {
         ASSERT_TRUE(Readable(quit));
         char byte = 0;
         ASSERT_EQ(read(quit, &byte, 1), 1);
-        EXPECT_FALSE(trelk::platform::WaitReadable(quit, 0) == trelk::platform::Readiness::Ready);
+        EXPECT_FALSE(trelk::platform::WaitQuitEvent(quit, 0));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "TRELKMotionControlAPI.h"
 #include "api/controller_state.h"
 #include "tests/support/notification_reader.h"
+#include "platform/clock.h"
 
 using trelk::test::DrainNotifications;
 using trelk::test::LastNotification;
@@ -38,7 +39,9 @@ TEST(LibraryFrame, InitializeResetsTheStateAndSaysSo) {
     EXPECT_EQ(state.status.armed, 0);
     EXPECT_EQ(state.controllerAddress, "0.0.0.0");
     EXPECT_EQ(state.adapterAddress, "0.0.0.0");
-    EXPECT_EQ(state.counterFrequency, 1e9);
+    double frequency = 0.0;
+    ASSERT_TRUE(trelk::platform::ReadCounterFrequency(frequency));
+    EXPECT_EQ(state.counterFrequency, frequency);
 }
 
 TEST(LibraryFrame, NullBuffersAreRefusedInsteadOfWrittenThrough) {
