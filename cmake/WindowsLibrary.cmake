@@ -16,3 +16,11 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         COMMENT "Import library of TRELKMotionControlAPI.dll for __stdcall callers"
         VERBATIM)
 endif()
+
+# A Windows program finds the DLL in its own folder: a program of this build that
+# links the DLL gets a copy beside it.
+function(trelk_place_library_beside target)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:TRELKMotionControlAPI> $<TARGET_FILE_DIR:${target}>
+        VERBATIM)
+endfunction()
