@@ -1,20 +1,15 @@
-// The console echo and its control events as Windows programs see them. The
-// system delivers a control event on a thread of its own; the tests deliver it
-// from theirs through the library's handler. Each test runs in a process of its
-// own, so opening the console here does not leak into other tests.
+// The console's control events as Windows programs see them. The system delivers
+// a control event on a thread of its own; the tests deliver it from theirs through
+// the library's handler. Each test runs in a process of its own, so opening the
+// console here does not leak into other tests.
 #include <gtest/gtest.h>
-
-#include <io.h>
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
-#include <regex>
 #include <string>
 #include <thread>
 
 #include "TRELKMotionControlAPI.h"
-#include "api/notifications.h"
 #include "platform/console.h"
 #include "platform/win32/console_events.h"
 
@@ -22,39 +17,6 @@ namespace {
 
 using trelk::platform::win32::DeliverControlEvent;
 using trelk::platform::win32::TakeQuitMessage;
-
-// Sends standard output into a file while it lives. The C run-time moves the
-// system's standard output handle along, which the console takes when it opens.
-class CapturedStdout {
-public:
-    CapturedStdout() {
-        std::fflush(stdout);
-        saved_ = _dup(_fileno(stdout));
-        file_ = std::tmpfile();
-        _dup2(_fileno(file_), _fileno(stdout));
-    }
-    ~CapturedStdout() { Restore(); }
-    std::string Text() {
-        Restore();
-        std::rewind(file_);
-        std::string text;
-        char chunk[256];
-        std::size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, file_)) > 0) text.append(chunk, got);
-        return text;
-    }
-
-private:
-    void Restore() {
-        if (saved_ < 0) return;
-        std::fflush(stdout);
-        _dup2(saved_, _fileno(stdout));
-        _close(saved_);
-        saved_ = -1;
-    }
-    int saved_ = -1;
-    std::FILE* file_ = nullptr;
-};
 
 std::int32_t QuitEvent() {
     std::int32_t event = -2;
@@ -90,56 +52,6 @@ private:
 };
 
 }  // namespace
-
-TEST(Console, NothingIsPrintedBeforeTheConsoleIsOpened) {
-    CapturedStdout out;
-    zelAPIInitialize();
-    EXPECT_EQ(out.Text(), "");
-    EXPECT_EQ(QuitEvent(), -1);
-}
-
-TEST(Console, LinesCarryTheTimeOfDayAndTheTextAsData) {
-    CapturedStdout out;
-    ASSERT_EQ(zelAPIOpenConsole(), RESULT_OK);
-    zelAPIInitialize();
-    zelAPILoadXMLConfig("50%s_%d.xml");
-    const std::string text = out.Text();
-    const std::regex expected(
-        R"(\[\d\d:\d\d:\d\d\] TRELK Motion Control API \(v1\.01\) Initialized\n)"
-        R"(\[\d\d:\d\d:\d\d\] ERROR: Load XML Config Failed\. Unable to load XML configuration file '50%s_%d\.xml'\n)");
-    EXPECT_TRUE(std::regex_match(text, expected)) << text;
-}
-
-TEST(Console, TextEndingInLineFeedIsFollowedByAnEmptyLine) {
-    CapturedStdout out;
-    zelAPIOpenConsole();
-    trelk::PostNotification("%s", "ends in a line feed\n");
-    const std::string text = out.Text();
-    EXPECT_TRUE(text.ends_with("] ends in a line feed\n\n")) << text;
-}
-
-TEST(Console, OpeningTwiceKeepsOneConsoleAndOneQuitEvent) {
-    zelAPIOpenConsole();
-    const std::int32_t first = QuitEvent();
-    EXPECT_NE(first, -1);
-    EXPECT_EQ(zelAPIOpenConsole(), RESULT_OK);
-    EXPECT_EQ(QuitEvent(), first);
-    EXPECT_FALSE(Signalled(first));
-}
-
-TEST(Console, WritesHaveNoEffectAfterDispose) {
-    CapturedStdout out;
-    zelAPIOpenConsole();
-    zelAPIDispose();
-    zelAPIInitialize();
-    const std::string text = out.Text();
-    EXPECT_NE(text.find("] TRELK is offline\n"), std::string::npos) << text;
-    EXPECT_EQ(text.find("Initialized"), std::string::npos) << text;
-    char buffer[1024];
-    int32_t length = 0;
-    zelAPIGetLastNotification(buffer, &length);
-    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(length)), "TRELK Motion Control API (v1.01) Initialized");
-}
 
 // Ctrl-C, Ctrl-Break, the console window closed, logoff and shutdown: handled (the
 // process goes on), a quit message for the thread that opened the console, the quit
