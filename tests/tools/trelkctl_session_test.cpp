@@ -264,6 +264,38 @@ TEST_F(TrelkctlTest, CtrlCDuringAMoveCancelsItDisarmsAndDisconnects) {
     EXPECT_EQ(process.Stdout().find("axis  position"), std::string::npos) << "the status ran after Ctrl-C";
 }
 
+// `trelkctl ... | head`: once the reader is gone nobody watches the machine, so the
+// failed write stops it as Ctrl-C does instead of ending trelkctl where it stands.
+TEST_F(TrelkctlTest, ReaderOfThePipeGoingAwayMidMoveCancelsDisarmsAndDisconnects) {
+    StartSimulator();
+    ChildProcess pipeline(folder_, "pipeline");
+    // Twelve lines end with the move's "Starting motion"; head then leaves while X runs
+    // 250 units at 10 units/s. The pipeline's status is trelkctl's.
+    const std::string command = std::string("set -o pipefail; '") + TRELKCTL_PROGRAM + "' --config '" +
+                                TRELK_TOOLS_TEST_CONFIG + "' arm move X 250 --speed 600 status | head -n 12";
+    ASSERT_TRUE(pipeline.Start("bash", {"-c", command}));
+    const std::optional<int> exitStatus = pipeline.WaitForExit(std::chrono::seconds(20));
+    ASSERT_TRUE(exitStatus.has_value()) << "trelkctl did not end after its reader went away";
+    EXPECT_EQ(*exitStatus, 74) << pipeline.Stdout() << pipeline.Stderr();
+    EXPECT_NE(pipeline.Stderr().find("cannot write the output any more: stopping motion, disarming and disconnecting"),
+              std::string::npos)
+        << pipeline.Stderr();
+    EXPECT_NE(pipeline.Stdout().find("Starting motion (ID: "), std::string::npos) << pipeline.Stdout();
+
+    EXPECT_FALSE(simulator_->Moving(X));
+    EXPECT_GT(simulator_->Position(X), 0);
+    EXPECT_LT(simulator_->Position(X), 250 * X_COUNTS_PER_UNIT);
+    EXPECT_FALSE(simulator_->Armed());
+    EXPECT_EQ(simulator_->SessionId(), 0u) << "the session was not closed";
+    // trelkctl itself braked the axis, then switched the drives off.
+    const std::vector<sim::Datagram> cancels = simulator_->ReceivedWithCode(CODE_CANCEL);
+    ASSERT_EQ(cancels.size(), 1u);
+    const std::vector<sim::Datagram> arms = simulator_->ReceivedWithCode(CODE_ARM);
+    ASSERT_FALSE(arms.empty());
+    EXPECT_EQ(arms.back().bytes.at(8), 0) << "the last arm datagram is not a disarm";
+    EXPECT_GT(arms.back().time, cancels.back().time);
+}
+
 TEST_F(TrelkctlTest, ControllerDisarmingByItselfEndsTheSessionWithItsReason) {
     StartSimulator();
     ChildProcess process(folder_, "trelkctl");

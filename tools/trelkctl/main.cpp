@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "TRELKMotionControlAPI.h"
+#include "tools/trelkctl/broken_pipe.h"
 #include "tools/trelkctl/command_line.h"
 #include "tools/trelkctl/executor.h"
 #include "tools/trelkctl/output.h"
@@ -40,6 +41,7 @@ int Run(trelkctl::Output& output, const trelkctl::Invocation& invocation, const 
         for (const Command& command : invocation.commands) {
             current = &command;
             output.Line("> " + command.text);
+            session.StopIfAsked();
             Execute(session, output, command);
         }
         current = nullptr;
@@ -50,7 +52,13 @@ int Run(trelkctl::Output& output, const trelkctl::Invocation& invocation, const 
         output.Error(where + failure.what() + " [" + ResultName(failure.code()) + "]");
         session.Abort();
         return failure.code();
-    } catch (const Interrupted&) {
+    } catch (const Interrupted& interruption) {
+        if (interruption.cause() == Interrupted::Cause::OutputLost) {
+            // Standard error may still reach the user when standard output is a closed pipe.
+            output.Error("cannot write the output any more: stopping motion, disarming and disconnecting");
+            session.Abort();
+            return EXIT_OUTPUT_LOST;
+        }
         output.Line("interrupted: stopping motion, disarming and disconnecting");
         session.Abort();
         return EXIT_INTERRUPTED;
@@ -60,6 +68,7 @@ int Run(trelkctl::Output& output, const trelkctl::Invocation& invocation, const 
 }  // namespace
 
 int main(int argc, char** argv) {
+    trelkctl::ReportBrokenPipeAsWriteFailure();
     trelkctl::Output output;
     trelkctl::Invocation invocation;
     try {

@@ -8,28 +8,32 @@ namespace trelkctl {
 
 Output::Output() { std::setvbuf(stdout, nullptr, _IONBF, 0); }
 
+void Output::Write(const std::string& text, std::FILE* stream) {
+    if (std::fputs(text.c_str(), stream) == EOF) lost_ = true;
+}
+
 void Output::BreakProgress() {
     if (!progressShown_) return;
-    std::fputs("\n", stdout);
+    Write("\n", stdout);
     progressShown_ = false;
     progressLength_ = 0;
 }
 
 void Output::Line(const std::string& text) {
     BreakProgress();
-    std::fputs((text + "\n").c_str(), stdout);
+    Write(text + "\n", stdout);
 }
 
 void Output::Error(const std::string& text) {
     BreakProgress();
-    std::fputs(("trelkctl: " + text + "\n").c_str(), stderr);
+    Write("trelkctl: " + text + "\n", stderr);
 }
 
 void Output::Progress(const std::string& text) {
     std::string line = "\r" + text;
     if (text.size() < progressLength_) line += std::string(progressLength_ - text.size(), ' ');
     line += "\r";
-    std::fputs(line.c_str(), stdout);
+    Write(line, stdout);
     progressShown_ = true;
     progressLength_ = text.size();
 }
@@ -37,7 +41,7 @@ void Output::Progress(const std::string& text) {
 void Output::EndProgress(const std::string& text) {
     std::string line = "\r" + text;
     if (text.size() < progressLength_) line += std::string(progressLength_ - text.size(), ' ');
-    std::fputs((line + "\n").c_str(), stdout);
+    Write(line + "\n", stdout);
     progressShown_ = false;
     progressLength_ = 0;
 }

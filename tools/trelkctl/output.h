@@ -1,6 +1,9 @@
 #pragma once
 // Everything trelkctl prints. Standard output is shared with the library's
-// notification echo, so it is written unbuffered and in posting order.
+// notification echo, so it is written unbuffered and in posting order. A write
+// that fails (a closed pipe, a full disk) is remembered: the session then stops
+// the machine as it does on Ctrl-C.
+#include <cstdio>
 #include <string>
 
 namespace trelkctl {
@@ -17,8 +20,13 @@ public:
     // Draws the progress line a last time and ends it.
     void EndProgress(const std::string& text);
 
+    // A write to standard output or standard error has failed.
+    bool Lost() const { return lost_; }
+
 private:
     void BreakProgress();
+    void Write(const std::string& text, std::FILE* stream);
+    bool lost_ = false;
     bool progressShown_ = false;
     std::size_t progressLength_ = 0;
 };

@@ -33,6 +33,12 @@ bool Session::QuitRequested() {
     return quitRequested_ && !ignoreQuit_;
 }
 
+void Session::StopIfAsked() {
+    if (QuitRequested()) throw Interrupted(Interrupted::Cause::QuitRequest);
+    // While the machine is being stopped, failed writes change nothing.
+    if (output_.Lost() && !ignoreQuit_) throw Interrupted(Interrupted::Cause::OutputLost);
+}
+
 void Session::Open(const std::string& configPath) {
     // The console makes the library echo every notification on standard output as it
     // is posted, and turns Ctrl-C into the quit event instead of ending the process.
@@ -47,7 +53,7 @@ void Session::Open(const std::string& configPath) {
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
                            std::chrono::duration<double>(options_.connectTimeoutSeconds));
     for (;;) {
-        if (QuitRequested()) throw Interrupted();
+        StopIfAsked();
         const std::int32_t result =
             zelAPIConnect(options_.serialFilter.c_str(), options_.cyclePeriodMs, options_.linkTimeoutMs);
         if (result == RESULT_OK) {
@@ -105,7 +111,7 @@ void Session::Exchange() {
 
 bool Session::RunUntil(Clock::time_point deadline, const std::function<bool()>& done) {
     for (;;) {
-        if (QuitRequested()) throw Interrupted();
+        StopIfAsked();
         Clock::time_point now = Clock::now();
         if (now >= nextExchange_) {
             Exchange();
