@@ -6,11 +6,13 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "sim/protocol.h"
 #include "sim/simulator.h"
 #include "tests/tools/child_process.h"
 
@@ -294,6 +296,55 @@ TEST_F(TrelkctlTest, ReaderOfThePipeGoingAwayMidMoveCancelsDisarmsAndDisconnects
     ASSERT_FALSE(arms.empty());
     EXPECT_EQ(arms.back().bytes.at(8), 0) << "the last arm datagram is not a disarm";
     EXPECT_GT(arms.back().time, cancels.back().time);
+}
+
+// A controller that another program drives is only asked who it is: no session,
+// no disarm, no download, nothing but the discovery request.
+TEST_F(TrelkctlTest, DiscoverListsTheControllerAndLeavesAnotherSessionUndisturbed) {
+    StartSimulator();
+    ChildProcess session(folder_, "session");
+    ASSERT_TRUE(session.Start(TRELKCTL_PROGRAM, {"--config", TRELK_TOOLS_TEST_CONFIG, "arm", "watch", "2",
+                                                 "--interval", "500", "disarm"}));
+    ASSERT_TRUE(Eventually([&] { return simulator_->Armed(); })) << session.Stdout() << session.Stderr();
+    const std::uint32_t sessionId = simulator_->SessionId();
+    std::set<std::uint16_t> sessionPorts;  // the session's command and cyclic endpoints
+    for (const sim::Datagram& datagram : simulator_->Received()) sessionPorts.insert(datagram.sourcePort);
+    const std::size_t before = simulator_->Received().size();
+
+    const TrelkctlResult discover = Run({"discover"}, false);
+    EXPECT_EQ(discover.exitStatus, 0) << discover.out << discover.err;
+    ExpectInOrder(discover.out, {"serial    address          adapter          firmware  board  FPGA  compatible\n",
+                                 "a1b2c3    127.0.0.1        127.0.0.1        8.01      0101   4711  yes\n",
+                                 "1 controller answered on 1 network; no session was opened"});
+    EXPECT_TRUE(simulator_->Armed()) << "discover disarmed the running session's machine";
+    EXPECT_EQ(simulator_->SessionId(), sessionId) << "discover opened a session of its own";
+    const std::vector<sim::Datagram> received = simulator_->Received();
+    std::size_t discoveries = 0;
+    for (std::size_t i = before; i < received.size(); ++i) {
+        if (received[i].localPort == sim::protocol::DISCOVERY_PORT) {
+            ++discoveries;
+            EXPECT_EQ(received[i].code(), sim::protocol::code::DISCOVERY);
+        } else {
+            EXPECT_EQ(sessionPorts.count(received[i].sourcePort), 1u)
+                << "discover sent code 0x" << std::hex << received[i].code() << " to the command port";
+        }
+    }
+    EXPECT_EQ(discoveries, 1u);
+
+    const std::optional<int> sessionExit = session.WaitForExit(std::chrono::seconds(20));
+    ASSERT_TRUE(sessionExit.has_value());
+    EXPECT_EQ(*sessionExit, 0) << session.Stdout() << session.Stderr();
+    EXPECT_NE(session.Stdout().find("> disarm"), std::string::npos);
+}
+
+TEST_F(TrelkctlTest, DiscoverWithoutAnAnsweringControllerFailsOffline) {
+    StartSimulator();
+    const TrelkctlResult result = Run({"--serial", "123456", "discover"}, false);
+    EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
+    EXPECT_NE(result.err.find("no controller with serial 123456 answered on 1 network"), std::string::npos) << result.err;
+    const TrelkctlResult combined = Run({"discover", "status"}, false);
+    EXPECT_EQ(combined.exitStatus, 64);
+    EXPECT_NE(combined.err.find("discover opens no session: give it alone"), std::string::npos) << combined.err;
 }
 
 TEST_F(TrelkctlTest, ControllerDisarmingByItselfEndsTheSessionWithItsReason) {

@@ -7,6 +7,7 @@
 #include "TRELKMotionControlAPI.h"
 #include "tools/trelkctl/broken_pipe.h"
 #include "tools/trelkctl/command_line.h"
+#include "tools/trelkctl/discover.h"
 #include "tools/trelkctl/executor.h"
 #include "tools/trelkctl/output.h"
 #include "tools/trelkctl/result_names.h"
@@ -86,6 +87,9 @@ int main(int argc, char** argv) {
         zelAPIGetVersion(version);
         output.Line(std::string("trelkctl ") + TRELKCTL_VERSION + ", TRELKMotionControlAPI " + version);
         return 0;
+    }
+    if (invocation.commands.front().kind == trelkctl::CommandKind::Discover) {
+        return trelkctl::RunDiscover(output, invocation.session);
     }
     return Run(output, invocation, argc > 0 ? argv[0] : nullptr);
 }
