@@ -107,6 +107,13 @@ Outcome ControllerModel::Session(const Bytes& datagram) {
 Outcome ControllerModel::Status(const Bytes& datagram) {
     if (datagram.size() != protocol::status_request::SIZE) return NotUnderstood();
     outputs_ = wire::LoadU32(datagram, protocol::status_request::OUTPUTS);
+    if (watchdog_.Tripped()) {
+        // The host is back after a link timeout: it is told while still armed, then the drives go off.
+        Outcome outcome{true, StatusImage()};
+        ControllerDisarm(protocol::status_flag::LINK_TIMEOUT, 0);
+        return outcome;
+    }
+    if (armed_ && sessionId_ != 0) watchdog_.Feed(now_, cyclePeriod_);
     return {true, StatusImage()};
 }
 
@@ -117,6 +124,7 @@ Outcome ControllerModel::Move(const Bytes& datagram) {
     const int axis = wire::LoadU16(datagram, layout::AXIS);
     if (axis >= protocol::AXES) return Refuse(code, error::BAD_AXIS);
     if (!armed_) return Refuse(code, error::NOT_ARMED);
+    if (watchdog_.Tripped()) return Refuse(code, error::LINK_TIMEOUT);
     const std::uint16_t type = wire::LoadU16(datagram, layout::MOVE_TYPE);
     if (type != layout::ABSOLUTE && type != layout::RELATIVE) return Refuse(code, error::BAD_MOVE_TYPE);
     const float position = wire::LoadF32(datagram, layout::POSITION);
@@ -156,6 +164,7 @@ Outcome ControllerModel::Homing(const Bytes& datagram) {
     const int axis = wire::LoadU8(datagram, layout::AXIS);
     if (axis >= protocol::AXES) return Refuse(code, error::BAD_AXIS);
     if (!armed_) return Refuse(code, error::NOT_ARMED);
+    if (watchdog_.Tripped()) return Refuse(code, error::LINK_TIMEOUT);
 
     const std::uint32_t mode = wire::LoadU32(datagram, layout::MODE);
     HomingPlan plan;

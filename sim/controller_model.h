@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "sim/link_watchdog.h"
 #include "sim/motion.h"
 #include "sim/protocol.h"
 #include "sim/simulator.h"
@@ -20,7 +21,8 @@ using Clock = std::chrono::steady_clock;
 
 class ControllerModel {
 public:
-    ControllerModel(const Identity& identity, std::uint32_t ownAddress);
+    ControllerModel(const Identity& identity, std::uint32_t ownAddress,
+                    std::chrono::milliseconds watchdogFloor = LinkWatchdog::DEFAULT_FLOOR);
 
     struct Outcome {
         bool understood = true;       // false: wrong magic, unknown code, wrong length, bad index
@@ -29,7 +31,8 @@ public:
     // Carries out one datagram that reached the controller on `localPort`.
     Outcome Handle(const Bytes& datagram, std::uint16_t localPort, Clock::time_point now);
 
-    // Runs the motion model up to `now`; every reader and writer of axis state calls it first.
+    // Runs the motion model and the link watchdog up to `now`; every reader and
+    // writer of axis state calls it first.
     void AdvanceTo(Clock::time_point now);
     Bytes StatusImage() const;
 
@@ -52,6 +55,8 @@ public:
 
     std::uint32_t SessionId() const { return sessionId_; }
     std::uint32_t CyclePeriod() const { return cyclePeriod_; }
+    // How long the armed controller waits for a status request before its drives go off.
+    std::chrono::milliseconds WatchdogInterval() const { return watchdog_.Interval(cyclePeriod_); }
     bool Armed() const { return armed_; }
     bool EStop() const { return estop_; }
     std::uint16_t ArmParameter() const { return armParameter_; }
@@ -101,6 +106,9 @@ private:
     Outcome IoConfig(const Bytes& datagram);
 
     void Disarm();
+    void AdvanceMotionTo(Clock::time_point now);
+    // No status request for half the watchdog interval: brake, report the link timeout.
+    void TripLinkWatchdog();
     double CountsPerUnit(int axis) const;
     std::int32_t SoftLimit(int axis, bool high) const;
     std::int32_t MaxFollowError(int axis) const;
@@ -124,6 +132,8 @@ private:
     std::array<std::int32_t, protocol::ENCODER_CHANNELS> encoderBase_{};
     std::optional<Bytes> ioRecord_;
     std::optional<Clock::time_point> motionTime_;
+    Clock::time_point now_{};  // the instant the state was last brought up to
+    LinkWatchdog watchdog_;
 };
 
 // An acknowledgement (code | 0x40000000, error 0) or a refusal (code | 0x60000000, error code).

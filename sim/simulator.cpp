@@ -57,7 +57,7 @@ struct Simulator::Impl {
     explicit Impl(Options options)
         : options(std::move(options)),
           address(ParsedAddress(this->options.address)),
-          model(this->options.identity, address),
+          model(this->options.identity, address, this->options.watchdogFloor),
           disturbance(this->options.seed, {this->options.dropPercent, this->options.duplicatePercent,
                                            this->options.reorderPercent, this->options.jitter}),
           latency(this->options.latency) {}
@@ -383,6 +383,9 @@ std::uint32_t Simulator::SessionId() const {
 }
 std::uint32_t Simulator::CyclePeriod() const {
     return impl_->WithModel([](ControllerModel& model) { return model.CyclePeriod(); });
+}
+std::chrono::milliseconds Simulator::WatchdogInterval() const {
+    return impl_->WithModel([](ControllerModel& model) { return model.WatchdogInterval(); });
 }
 bool Simulator::Armed() const {
     return impl_->WithModel([](ControllerModel& model) { return model.Armed(); });

@@ -39,6 +39,10 @@ struct Options {
     std::chrono::microseconds jitter{0};
     // Keep at most this many received datagrams (the oldest go first); 0 keeps all.
     std::size_t recordLimit = 0;
+    // The controller's own link timeout: armed, with no status request for 100 cycle
+    // periods of the session and at least this long, it brakes at half that time and
+    // disarms at the full time. 0 turns it off.
+    std::chrono::milliseconds watchdogFloor{1000};
 };
 
 class Simulator {
@@ -99,6 +103,8 @@ public:
     // What the controller holds.
     std::uint32_t SessionId() const;  // 0 when closed
     std::uint32_t CyclePeriod() const;
+    // The link watchdog's interval for the open session's cycle period.
+    std::chrono::milliseconds WatchdogInterval() const;
     bool Armed() const;
     std::uint16_t ArmParameter() const;
     std::uint32_t OutputsApplied() const;  // last request mask

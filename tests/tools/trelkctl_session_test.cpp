@@ -347,6 +347,33 @@ TEST_F(TrelkctlTest, DiscoverWithoutAnAnsweringControllerFailsOffline) {
     EXPECT_NE(combined.err.find("discover opens no session: give it alone"), std::string::npos) << combined.err;
 }
 
+// A host that dies mid-move stops asking for the status: the controller's own link
+// timeout brakes the axis and switches the drives off within its interval.
+TEST_F(TrelkctlTest, ClientKilledMidMoveLeavesTheMachineStoppedAndDisarmedWithinTheWatchdogInterval) {
+    StartSimulator();
+    ChildProcess process(folder_, "trelkctl");
+    ASSERT_TRUE(process.Start(TRELKCTL_PROGRAM, {"--config", TRELK_TOOLS_TEST_CONFIG, "arm", "move", "X", "500",
+                                                 "--speed", "600"}));
+    ASSERT_TRUE(Eventually([&] { return simulator_->Moving(X) && simulator_->Position(X) > 50; }))
+        << process.Stdout() << process.Stderr();
+    ASSERT_TRUE(process.Kill());
+    ASSERT_TRUE(process.WaitForExit(std::chrono::seconds(10)).has_value());
+    const auto lastRequest = simulator_->ReceivedWithCode(CODE_STATUS).back().time;
+
+    // The controller acts at its own instants whoever looks: at the end of the interval
+    // after the last status request the drives are off.
+    std::this_thread::sleep_until(lastRequest + simulator_->WatchdogInterval());
+    EXPECT_FALSE(simulator_->Armed());
+    EXPECT_FALSE(simulator_->Moving(X));
+    EXPECT_LT(simulator_->Position(X), 500 * X_COUNTS_PER_UNIT);
+    constexpr std::uint32_t CONTROLLER_LINK_TIMEOUT = 1u << 1;
+    const std::vector<std::uint8_t> status = simulator_->StatusImage();
+    std::uint32_t flags = 0;
+    for (int i = 3; i >= 0; --i) flags = flags << 8 | status.at(324 + static_cast<std::size_t>(i));
+    EXPECT_NE(flags & CONTROLLER_LINK_TIMEOUT, 0u);
+    EXPECT_TRUE(simulator_->ReceivedWithCode(CODE_CANCEL).empty()) << "the killed client cancelled nothing";
+}
+
 TEST_F(TrelkctlTest, ControllerDisarmingByItselfEndsTheSessionWithItsReason) {
     StartSimulator();
     ChildProcess process(folder_, "trelkctl");
