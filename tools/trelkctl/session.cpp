@@ -230,6 +230,9 @@ void Session::StopMotionAndDisarm() {
         return;
     }
     if (armed) {
+        // A move acknowledged just before the stop may not show in the committed status
+        // yet: let the status catch up, so that it is braked rather than cut off by the disarm.
+        tolerant(3 * cycle_ + std::chrono::milliseconds(20), {});
         bool cancelled = false;
         for (int axis = 0; axis < AXIS_COUNT; ++axis) {
             try {
