@@ -42,8 +42,8 @@ Bytes EncodeRefusal(std::uint32_t code, std::uint32_t errorCode) {
 }
 
 ControllerModel::ControllerModel(const Identity& identity, std::uint32_t ownAddress,
-                                 std::chrono::milliseconds watchdogFloor)
-    : identity_(identity), address_(ownAddress), watchdog_(watchdogFloor) {}
+                                 std::chrono::milliseconds watchdogFloor, bool softLimitRefusal)
+    : identity_(identity), address_(ownAddress), softLimitRefusal_(softLimitRefusal), watchdog_(watchdogFloor) {}
 
 void ControllerModel::AdvanceTo(Clock::time_point now) {
     // The watchdog acts at its own instants, whenever the state is looked at: the
@@ -132,7 +132,10 @@ void ControllerModel::SetBufferLevels(std::int32_t vectorLevel, std::int32_t buf
 }
 
 void ControllerModel::SetPosition(int axis, std::int32_t counts) {
-    if (ValidAxis(axis)) axes_[static_cast<std::size_t>(axis)].motion.SetPosition(counts);
+    if (!ValidAxis(axis)) return;
+    Axis& state = axes_[static_cast<std::size_t>(axis)];
+    state.motion.SetPosition(counts);
+    state.clampedAtSoftLimit = false;
 }
 
 void ControllerModel::SetFollowError(int axis, std::int32_t counts) {
@@ -215,6 +218,12 @@ bool ControllerModel::HomeFound(int axis) const {
     return ValidAxis(axis) && axes_[static_cast<std::size_t>(axis)].homeFound;
 }
 
+bool ControllerModel::AtSoftLimit(int axis) const {
+    if (!ValidAxis(axis)) return false;
+    const Axis& state = axes_[static_cast<std::size_t>(axis)];
+    return state.clampedAtSoftLimit && !state.motion.InMotion() && state.motion.Position() == state.motion.Target();
+}
+
 bool ControllerModel::LimitSwitch(int axis, bool low) const {
     if (!ValidAxis(axis)) return false;
     const Axis& state = axes_[static_cast<std::size_t>(axis)];
@@ -263,8 +272,10 @@ std::int32_t ControllerModel::EncoderCount(int channel) const {
 std::uint32_t ControllerModel::StatusFlags() const {
     std::uint32_t flags = explicitStatus_ | latchedStatus_;
     if (estop_) flags |= protocol::status_flag::ESTOP;
-    for (int axis = 0; axis < protocol::AXES; ++axis)
+    for (int axis = 0; axis < protocol::AXES; ++axis) {
         if (Moving(axis)) flags |= protocol::status_flag::MOTION_AXIS0 << axis;
+        if (AtSoftLimit(axis)) flags |= protocol::status_flag::SOFT_LIMIT_AXIS0 << axis;
+    }
     return flags;
 }
 

@@ -22,7 +22,8 @@ using Clock = std::chrono::steady_clock;
 class ControllerModel {
 public:
     ControllerModel(const Identity& identity, std::uint32_t ownAddress,
-                    std::chrono::milliseconds watchdogFloor = LinkWatchdog::DEFAULT_FLOOR);
+                    std::chrono::milliseconds watchdogFloor = LinkWatchdog::DEFAULT_FLOOR,
+                    bool softLimitRefusal = false);
 
     struct Outcome {
         bool understood = true;       // false: wrong magic, unknown code, wrong length, bad index
@@ -70,6 +71,8 @@ public:
     std::int32_t FollowError(int axis) const;
     bool Moving(int axis) const;
     bool HomeFound(int axis) const;
+    // The axis stands on a soft limit that its last move was stopped at.
+    bool AtSoftLimit(int axis) const;
     bool LimitSwitch(int axis, bool low) const;
     std::uint32_t StatusFlags() const;
     std::uint32_t FaultFlags() const;
@@ -85,6 +88,8 @@ private:
         bool homeFound = false;
         std::int32_t followError = 0;
         std::int32_t sequenceId = 0;
+        // The last move's target lay beyond a soft limit and was set on the limit.
+        bool clampedAtSoftLimit = false;
         std::optional<Bytes> axisRecord;
         std::optional<Bytes> pidRecord;
     };
@@ -117,6 +122,7 @@ private:
 
     Identity identity_;
     std::uint32_t address_;
+    bool softLimitRefusal_;  // refuse a move beyond a soft limit instead of stopping it there
     bool armed_ = false;
     bool estop_ = false;
     std::uint16_t armParameter_ = 0;

@@ -43,6 +43,9 @@ struct Options {
     // periods of the session and at least this long, it brakes at half that time and
     // disarms at the full time. 0 turns it off.
     std::chrono::milliseconds watchdogFloor{1000};
+    // A move whose target lies beyond a soft limit runs up to the limit and stops
+    // there (status flag 24 + axis once it stands on it); true refuses it (error 102).
+    bool softLimitRefusal = false;
 };
 
 class Simulator {
@@ -116,6 +119,7 @@ public:
     std::int32_t SequenceId(int axis) const;
     bool Moving(int axis) const;
     bool HomeFound(int axis) const;
+    bool AtSoftLimit(int axis) const;  // stands on the soft limit its last move was stopped at
     std::vector<std::uint8_t> StatusImage() const;  // the 404 bytes a status reply would carry now
     bool EStop() const;
 

@@ -157,6 +157,7 @@ struct FailureCase {
     std::function<void(sim::Simulator&)> script;
     int exitStatus;
     const char* reason;  // on standard error
+    bool refuseBeyondSoftLimits = false;
 };
 
 void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
@@ -165,7 +166,9 @@ class TrelkctlFailureTest : public TrelkctlTest, public testing::WithParamInterf
 
 TEST_P(TrelkctlFailureTest, EndsWithTheResultCodeDisarmedAndRunsNothingAfterIt) {
     const FailureCase& failure = GetParam();
-    StartSimulator();
+    sim::Options options;
+    options.softLimitRefusal = failure.refuseBeyondSoftLimits;
+    StartSimulator(options);
     if (failure.script) failure.script(*simulator_);
     std::vector<std::string> arguments = failure.arguments;
     arguments.push_back("status");  // never reached
@@ -183,11 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, TrelkctlFailureTest,
     testing::Values(
         FailureCase{"MoveWhileDisarmed", {"move", "X", "1"}, {}, 2, "RESULT_WRONG_ARM_STATE (2)"},
-        FailureCase{"MoveBeyondTheSoftLimit",
+        FailureCase{"MoveBeyondTheSoftLimitOnAControllerThatRefusesIt",
                     {"arm", "move", "X", "1000.5", "--speed", "6000"},
                     {},
                     4,
-                    "RESULT_CONTROLLER_ERROR (4)"},
+                    "RESULT_CONTROLLER_ERROR (4)",
+                    true},
         // The first arm datagram is the download's disarm; the second is the arm.
         FailureCase{"ArmRefused",
                     {"arm"},
