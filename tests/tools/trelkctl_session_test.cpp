@@ -270,6 +270,32 @@ TEST_F(TrelkctlTest, CtrlCDuringAMoveCancelsItDisarmsAndDisconnects) {
     EXPECT_EQ(process.Stdout().find("axis  position"), std::string::npos) << "the status ran after Ctrl-C";
 }
 
+// Into a file a move leaves one line at its end; on a terminal the bar is redrawn in place.
+TEST_F(TrelkctlTest, ProgressIsRedrawnOnlyOnATerminal) {
+    StartSimulator();
+    const std::vector<std::string> session = {"--config", TRELK_TOOLS_TEST_CONFIG, "arm", "move", "X", "3",
+                                              "--speed", "600", "--accel", "2000", "disarm"};
+    const TrelkctlResult toFile = Run({session.begin() + 2, session.end()});
+    ASSERT_EQ(toFile.exitStatus, 0) << toFile.out << toFile.err;
+    EXPECT_EQ(toFile.out.find('\r'), std::string::npos) << "a carriage return in a file:\n" << toFile.out;
+    const std::string end = "X 3.0000 -> 3.0000  done\n";
+    const std::size_t at = toFile.out.find(end);
+    ASSERT_NE(at, std::string::npos) << toFile.out;
+    EXPECT_EQ(toFile.out.find(end, at + 1), std::string::npos) << "more than one line for the move";
+    EXPECT_EQ(toFile.out.find("%  X"), toFile.out.rfind("%  X")) << "progress lines in a file:\n" << toFile.out;
+
+    // script(1) gives trelkctl a pseudo-terminal of its own.
+    std::string command = std::string("'") + TRELKCTL_PROGRAM + "'";
+    for (const std::string& word : session) command += " '" + word + "'";
+    ChildProcess terminal(folder_, "terminal");
+    ASSERT_TRUE(terminal.Start("script", {"-qefc", command, "/dev/null"}));
+    const std::optional<int> exitStatus = terminal.WaitForExit(std::chrono::seconds(30));
+    ASSERT_TRUE(exitStatus.has_value());
+    EXPECT_EQ(*exitStatus, 0) << terminal.Stdout() << terminal.Stderr();
+    EXPECT_NE(terminal.Stdout().find("\r[###"), std::string::npos) << "no bar redrawn on the terminal:\n"
+                                                                     << terminal.Stdout();
+}
+
 // `trelkctl ... | head`: once the reader is gone nobody watches the machine, so the
 // failed write stops it as Ctrl-C does instead of ending trelkctl where it stands.
 TEST_F(TrelkctlTest, ReaderOfThePipeGoingAwayMidMoveCancelsDisarmsAndDisconnects) {

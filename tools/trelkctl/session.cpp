@@ -36,7 +36,9 @@ bool Session::QuitRequested() {
 void Session::StopIfAsked() {
     if (QuitRequested()) throw Interrupted(Interrupted::Cause::QuitRequest);
     // While the machine is being stopped, failed writes change nothing.
-    if (output_.Lost() && !ignoreQuit_) throw Interrupted(Interrupted::Cause::OutputLost);
+    if (ignoreQuit_) return;
+    output_.Probe();
+    if (output_.Lost()) throw Interrupted(Interrupted::Cause::OutputLost);
 }
 
 void Session::Open(const std::string& configPath) {
