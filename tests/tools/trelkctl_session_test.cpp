@@ -23,6 +23,7 @@ constexpr std::uint32_t CODE_ARM = 0xD014;
 constexpr std::uint32_t CODE_MOVE = 0xD032;
 constexpr std::uint32_t CODE_CANCEL = 0xD096;
 constexpr std::uint32_t CODE_STATUS = 0xA033;
+constexpr std::uint32_t CODE_IO_CONFIG = 0xA098;
 constexpr std::int32_t X_COUNTS_PER_UNIT = 100;
 constexpr std::int32_t Y_COUNTS_PER_UNIT = 200;
 constexpr std::int32_t Z_COUNTS_PER_UNIT = 50;
@@ -190,20 +191,31 @@ INSTANTIATE_TEST_SUITE_P(
                     {"arm", "move", "X", "1000.5", "--speed", "6000"},
                     {},
                     4,
-                    "RESULT_CONTROLLER_ERROR (4)",
+                    "(controller error 102: the move's target lies beyond a soft limit) [RESULT_CONTROLLER_ERROR (4)]",
                     true},
         // The first arm datagram is the download's disarm; the second is the arm.
         FailureCase{"ArmRefused",
                     {"arm"},
                     [](sim::Simulator& s) { s.RefuseNth(CODE_ARM, 2, 110); },
                     4,
-                    "arm: the controller was not armed [RESULT_CONTROLLER_ERROR (4)]"},
+                    "arm: the controller was not armed (controller error 110: arm without an open session, or for "
+                    "another session) [RESULT_CONTROLLER_ERROR (4)]"},
         FailureCase{"MoveAcknowledgementLost",
                     {"arm", "move", "X", "1", "--speed", "6000"},
                     [](sim::Simulator& s) { s.DropNth(CODE_MOVE, 1); },
                     5,
                     "RESULT_NO_RESPONSE (5)"},
-        FailureCase{"DacOutsideTheControllersRange", {"dac", "-5"}, {}, 4, "RESULT_CONTROLLER_ERROR (4)"},
+        FailureCase{"DacOutsideTheControllersRange",
+                    {"dac", "-5"},
+                    {},
+                    4,
+                    "(controller error 315: DAC voltage outside 0.00 V to 10.00 V) [RESULT_CONTROLLER_ERROR (4)]"},
+        FailureCase{"DownloadAcknowledgementsLost",
+                    {"arm"},
+                    [](sim::Simulator& s) { s.DropNth(CODE_IO_CONFIG, 0); },
+                    7,
+                    "acknowledgements of the configuration download were lost: the link is the cause, not the "
+                    "configuration file [RESULT_CONFIG_ERROR (7)]"},
         FailureCase{"NoControllerWithThatSerial",
                     {"--serial", "123456", "--connect-timeout", "0.3"},
                     {},

@@ -7,6 +7,7 @@
 
 #include "TRELKMotionControlAPI.h"
 #include "platform/udp_socket.h"
+#include "tools/trelkctl/refusal_codes.h"
 
 namespace trelkctl {
 
@@ -19,8 +20,29 @@ constexpr auto CONNECT_RETRY_PAUSE = std::chrono::milliseconds(50);
 }  // namespace
 
 void Require(std::int32_t code, const std::string& message) {
-    if (code != RESULT_OK) throw SessionFailure(code, message);
+    if (code == RESULT_OK) return;
+    if (code == RESULT_CONTROLLER_ERROR) {
+        // The newest notification that names an error code is the refusal's (a DAC
+        // refusal posts a second text after it).
+        for (const std::string& text : UnreadNotifications()) {
+            if (text.find("ErrorCode: (") == std::string::npos) continue;
+            const std::string why = ExplainRefusal(text);
+            if (!why.empty()) throw SessionFailure(code, message + " (" + why + ")");
+            break;
+        }
+    }
+    throw SessionFailure(code, message);
 }
+
+namespace {
+// The download reports a lost acknowledgement as the await's own notification.
+bool AcknowledgementsWereLost() {
+    for (const std::string& text : UnreadNotifications()) {
+        if (text.find("No response from controller") != std::string::npos) return true;
+    }
+    return false;
+}
+}  // namespace
 
 Session::Session(const SessionOptions& options, Output& output)
     : options_(options), output_(output), cycle_(options.cyclePeriodMs) {}
@@ -73,6 +95,11 @@ void Session::Open(const std::string& configPath) {
             }
         }
         if (result == RESULT_CONFIG_ERROR) {
+            if (AcknowledgementsWereLost()) {
+                throw SessionFailure(result,
+                                     "connected, but the controller's acknowledgements of the configuration "
+                                     "download were lost: the link is the cause, not the configuration file");
+            }
             throw SessionFailure(result, "connected, but the configuration could not be downloaded");
         }
         if (result != RESULT_OFFLINE) throw SessionFailure(result, "cannot connect");
