@@ -388,7 +388,8 @@ ManPage ProgramPage() {
             "result code. At the end, and on Ctrl-C, motion is cancelled, the drives are disarmed and the "
             "controller is disconnected.\n\n"
             "Without --config, trelkctl loads trelkConfig.xml from the current directory, else from the "
-            "directory of the program.\n\n"
+            "directory of the program, else the example configuration installed with it "
+            "(../share/TRELKMotionControlAPI/trelkConfig.xml beside its bin folder).\n\n"
             "Commands:\n" +
                 CommandList() + "\nSee trelkctl help COMMAND, or trelkctl COMMAND --help.",
             "trelkctl discover\n"
@@ -522,7 +523,7 @@ Invocation ParseInvocation(int argc, const char* const* argv) {
     app.prefix_command();
     app.add_option("-c,--config", session.configPath,
                    "machine configuration file, default trelkConfig.xml in the current directory, else beside "
-                   "the program")
+                   "the program, else the installed example")
         ->type_name("FILE");
     app.add_option("--serial", session.serialFilter,
                    "connect only to the controller with this hexadecimal serial number")

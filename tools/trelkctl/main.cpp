@@ -17,16 +17,22 @@ namespace {
 
 constexpr const char* CONFIG_FILE_NAME = "trelkConfig.xml";
 
+// Where an installed trelkctl (bin/) finds the example configuration of its tree.
+constexpr const char* INSTALLED_CONFIG_FOLDER = "../share/TRELKMotionControlAPI";
+
 // The current directory first: a configuration the user keeps with their work wins
-// over the one installed beside the program.
+// over the one beside the program, and that one over the installed example.
 std::string DefaultConfigPath(const char* programPath) {
     std::error_code error;
     if (std::filesystem::is_regular_file(CONFIG_FILE_NAME, error)) return CONFIG_FILE_NAME;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error && programPath) program = std::filesystem::absolute(programPath, error);
     if (!error) {
-        const std::filesystem::path beside = program.parent_path() / CONFIG_FILE_NAME;
-        if (std::filesystem::is_regular_file(beside, error)) return beside.string();
+        const std::filesystem::path folder = program.parent_path();
+        for (const std::filesystem::path& candidate :
+             {folder / CONFIG_FILE_NAME, (folder / INSTALLED_CONFIG_FOLDER / CONFIG_FILE_NAME).lexically_normal()}) {
+            if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
+        }
     }
     return CONFIG_FILE_NAME;  // fails to load, with the library's message naming it
 }
