@@ -1,11 +1,12 @@
 #pragma once
-#include "api/result_codes.h"
+#include "base/link_record.h"
+#include "base/result_codes.h"
+#include "base/status_image.h"
 
 namespace trelk {
 
-struct ControllerState;
-
 // One status request out, every waiting status reply in; never blocks.
-ResultCode DataExchange(ControllerState& state);
+// counterFrequency drives the millisecond clock of the link timeout.
+ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFrequency);
 
 }  // namespace trelk
