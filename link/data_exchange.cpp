@@ -50,7 +50,7 @@ ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFr
 
     // A short status reply would commit bytes of an earlier one as new status.
     const ExpectedReply expected{CODE_STATUS_REPLY, link.controllerNetworkAddress, STATUS_IMAGE_LENGTH};
-    for (;;) {
+    for (int taken = 0; taken < MAX_DATAGRAMS_PER_EXCHANGE; ++taken) {
         const UdpEndpoint* endpoint = link.cyclicEndpoint.get();
         if (!IsOpen(endpoint)) return RESULT_OK;
         if (platform::WaitReadable(endpoint->socket, READY_CHECK_MICROSECONDS) != platform::Readiness::Ready)
@@ -58,7 +58,9 @@ ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFr
         std::uint32_t source = 0;
         const long length =
             platform::ReceiveFrom(endpoint->socket, link.receiveBuffer, MAX_REPLY_LENGTH, &source, nullptr);
-        if (length <= 0) return RESULT_OK;
+        // An empty or oversized datagram is passed over like a foreign one, so that
+        // replies queued behind it are still taken in.
+        if (length <= 0) continue;
         const wire::ConstBytes reply(link.receiveBuffer, static_cast<std::size_t>(length));
         // Only the controller's own datagrams count; others are passed over like foreign codes.
         const ReplyKind kind = ClassifyReply(reply, source, expected);
@@ -84,6 +86,7 @@ ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFr
         }
         status.image = next;
     }
+    return RESULT_OK;
 }
 
 }  // namespace trelk

@@ -23,7 +23,14 @@ struct TransactionResult {
     bool acknowledged() const { return outcome == AWAIT_ACKNOWLEDGED; }
 };
 
-// Sends datagram and waits for the acknowledgement or refusal of command.code from
+// Reads and drops every datagram already waiting on the endpoint (at most
+// MAX_DISCARDED_DATAGRAMS, so that a flood cannot hold the caller). The
+// controller's answers carry no command number, so an answer that came too late
+// for the previous command would otherwise be taken as the answer to this one.
+inline constexpr int MAX_DISCARDED_DATAGRAMS = 256;
+void DiscardWaitingDatagrams(const UdpEndpoint* endpoint);
+
+// Drops what waits on the command endpoint, sends datagram and waits for the acknowledgement or refusal of command.code from
 // the controller. receiveBuffer (MAX_REPLY_LENGTH bytes, may be the datagram's own
 // buffer) keeps the last datagram read. No response posts "ERROR: No response from
 // controller"; the caller posts its own failure text and returns ResultFromAwait.
