@@ -21,7 +21,8 @@ std::int32_t GuardedExport(const char* name, Operation&& operation) noexcept {
     } catch (...) {
         PostNotification("ERROR: %s failed inside the library", name);
     }
-    return RESULT_INVALID_ARGUMENT;
+    // No argument and no controller answer caused it, so no code that blames either.
+    return RESULT_INTERNAL_ERROR;
 }
 
 // A null pointer where the caller must supply a buffer or an out-value.

@@ -161,13 +161,15 @@ TEST_F(ConfigLoaderTest, FileThatCannotBeLoadedLeavesRecordsAndClearsLoaded) {
     struct Case {
         const char* name;
         std::string bytes;
+        std::string parserSays;  // what the parser found, after the text; empty for a well-formed file
     };
     const Case cases[] = {
-        {"other root", "<MachineConfig><X-Axis><MaxVelocity>4</MaxVelocity></X-Axis></MachineConfig>"},
-        {"not well-formed", "<TRELKConfig><X-Axis><MaxVelocity>4</MaxVelocity></TRELKConfig>"},
-        {"two roots", "<TRELKConfig/><TRELKConfig><X-Axis><MaxVelocity>4</MaxVelocity></X-Axis></TRELKConfig>"},
-        {"empty", ""},
-        {"binary", std::string("\x00\x01\x02\xFF<TRELKConfig/>", 17)},
+        {"other root", "<MachineConfig><X-Axis><MaxVelocity>4</MaxVelocity></X-Axis></MachineConfig>", ""},
+        {"not well-formed", "<TRELKConfig><X-Axis><MaxVelocity>4</MaxVelocity></TRELKConfig>",
+         "Start-end tags mismatch at offset 51"},
+        {"two roots", "<TRELKConfig/><TRELKConfig><X-Axis><MaxVelocity>4</MaxVelocity></X-Axis></TRELKConfig>", ""},
+        {"empty", "", "No document element found at offset 0"},
+        {"binary", std::string("\x00\x01\x02\xFF<TRELKConfig/>", 17), "No document element found at offset 16"},
     };
     LoadFullConfig();
     const Snapshot before = Snapshot::Take();
@@ -176,7 +178,8 @@ TEST_F(ConfigLoaderTest, FileThatCannotBeLoadedLeavesRecordsAndClearsLoaded) {
         LoadFullConfig();
         ASSERT_EQ(Load(c.bytes, "bad.xml"), RESULT_CONFIG_ERROR);
         EXPECT_FALSE(State().config.configLoaded);
-        EXPECT_EQ(DrainNotifications(), std::vector<std::string>{LoadFailedText(path_)});
+        const std::string parserSays = c.parserSays.empty() ? "" : ": it is not well-formed XML: " + c.parserSays;
+        EXPECT_EQ(DrainNotifications(), std::vector<std::string>{LoadFailedText(path_) + parserSays});
         ExpectSameRecords(before);
     }
     const std::string missing = (folder_.Path() / "missing.xml").string();

@@ -57,7 +57,8 @@ TEST_F(HostileConfigTest, MillionUnclosedElementsFailToLoad) {
     for (int i = 0; i < 1'000'000; ++i) body += "<a>";
     EXPECT_EQ(Load("<TRELKConfig>" + body), RESULT_CONFIG_ERROR);
     EXPECT_EQ(LastNotification(),
-              "ERROR: Load XML Config Failed. Unable to load XML configuration file '" + path_ + "'");
+              "ERROR: Load XML Config Failed. Unable to load XML configuration file '" + path_ +
+                  "': it is not well-formed XML: Start-end tags mismatch at offset 3000012");
 }
 
 TEST_F(HostileConfigTest, EntityDeclarationsAreNeverExpanded) {
