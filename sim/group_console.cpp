@@ -1,5 +1,6 @@
 #include "sim/group_console.h"
 
+#include <cctype>
 #include <cstdio>
 #include <sstream>
 #include <vector>
