@@ -35,6 +35,7 @@ public:
     std::optional<Clock::time_point> TakeDisarmDue(Clock::time_point now);
 
     bool Tripped() const { return tripped_; }
+    std::chrono::milliseconds Floor() const { return floor_; }
     std::chrono::milliseconds Interval(std::uint32_t cyclePeriodMs) const;
 
 private:

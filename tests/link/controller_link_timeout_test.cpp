@@ -20,7 +20,7 @@ TEST_F(ControllerLinkTimeout, CallerBackAfterTheTripLearnsTheReasonOfTheDisarm) 
     Connect();
     Arm();
     ASSERT_EQ(zelCmdExecuteMove(0, 1000.0, 6000.0, 100.0, 4, 5), RESULT_OK) << JoinedNotifications();
-    ExchangeUntil([] { return (State().status.statusFlags & (1u << 16)) != 0; });
+    ExchangeUntil([] { return (State().status.image.statusFlags & (1u << 16)) != 0; });
     DrainNotifications();
 
     // The caller stalls; the controller brakes and reports its link timeout while armed.
@@ -30,7 +30,7 @@ TEST_F(ControllerLinkTimeout, CallerBackAfterTheTripLearnsTheReasonOfTheDisarm) 
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // The first reply shows the timeout while armed, the next one the disarm.
-    EXPECT_EQ(ExchangeUntil([] { return State().status.armed == 0; }), RESULT_CONTROLLER_ERROR);
+    EXPECT_EQ(ExchangeUntil([] { return State().status.image.armed == 0; }), RESULT_CONTROLLER_ERROR);
     const std::vector<std::string> notifications = DrainNotifications();
     ASSERT_FALSE(notifications.empty());
     EXPECT_EQ(notifications.front(), "ERROR: Connection Timed out\n") << JoinedNotifications();
