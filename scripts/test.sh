@@ -13,6 +13,7 @@ cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 echo "== tests (ci preset)"
 ctest --preset ci -j "$jobs"
+scripts/test-python.sh build/ci
 
 if [ -x scripts/fuzz.sh ]; then
     echo "== fuzzing the configuration loader"
