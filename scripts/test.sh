@@ -14,6 +14,7 @@ cmake --build --preset ci -j "$jobs"
 echo "== tests (ci preset)"
 ctest --preset ci -j "$jobs"
 scripts/test-python.sh build/ci
+scripts/test-dissector.sh build/ci
 
 if [ -x scripts/fuzz.sh ]; then
     echo "== fuzzing the configuration loader"
