@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "tools/trelkctl/help_formatter.h"
+#include "tools/trelkctl/trace_command.h"
 
 namespace trelkctl {
 
@@ -343,6 +344,7 @@ std::vector<CommandForm> BuildForms() {
                  ->check(CLI::Range(0, ENCODER_CHANNELS - 1));
              return [] {};
          }});
+    forms.push_back({"trace", CommandKind::Trace, TracePage(SESSION_SYNOPSIS), DeclareTrace});
     return forms;
 }
 
@@ -427,6 +429,8 @@ std::string Join(const std::vector<std::string>& words) {
 }  // namespace
 
 char AxisLetter(int axis) { return axis >= 0 && axis < AXIS_COUNT ? AXIS_LETTERS[axis] : '?'; }
+
+int AxisFromText(const std::string& text) { return ParseAxis(text); }
 
 std::vector<std::vector<std::string>> SplitCommands(const std::vector<std::string>& words) {
     std::vector<std::vector<std::string>> commands;

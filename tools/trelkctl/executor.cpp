@@ -6,6 +6,7 @@
 
 #include "TRELKMotionControlAPI.h"
 #include "tools/trelkctl/status_report.h"
+#include "tools/trelkctl/trace_command.h"
 
 namespace trelkctl {
 
@@ -306,6 +307,7 @@ void Execute(Session& session, Output& output, const Command& command) {
         case CommandKind::Dac: return Dac(session, output, command);
         case CommandKind::ClearPosition: return ClearPosition(session, output, command);
         case CommandKind::ClearEncoder: return ClearEncoder(session, output, command);
+        case CommandKind::Trace: return StartTrace(session, output, command);
     }
 }
 
