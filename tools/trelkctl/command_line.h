@@ -58,6 +58,8 @@ struct Command {
     double volts = 0.0;
     int channel = 0;
 
+    bool json = false;                    // status, watch: one JSON object per status
+
     std::string csvPath;                  // trace
     std::vector<int> traceAxes{0, 1, 2};  // trace
 };
