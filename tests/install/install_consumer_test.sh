@@ -18,7 +18,7 @@ libdir=$(cd "$libdir" && pwd)
 [ -f "$prefix/include/TRELKMotionControlAPI.h" ] || fail "header not installed"
 # The manual pages, made at build time: trelkctl's carries every command's page.
 grep -q '^\.SH COMMANDS' "$prefix/share/man/man1/trelkctl.1" || fail "trelkctl.1 not installed or without its commands"
-grep -q '^\.SH CONSOLE COMMANDS' "$prefix/share/man/man1/trelk-sim.1" || fail "trelk-sim.1 not installed"
+grep -q '^\.SH "CONSOLE COMMANDS"' "$prefix/share/man/man1/trelk-sim.1" || fail "trelk-sim.1 not installed"
 # Programs load the library by its SONAME; only builds use the unversioned name.
 soname=$(readelf -d "$libdir/libTRELKMotionControlAPI.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = "libTRELKMotionControlAPI.so.1" ] || fail "SONAME is '$soname'"
