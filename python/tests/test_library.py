@@ -140,3 +140,12 @@ class TestLookupOrder:
         assert result.returncode != 0
         assert "LibraryNotFound" in result.stderr
         assert "beside the package" in result.stderr and "system loader" in result.stderr
+
+
+def test_result_codes_are_the_headers():
+    declared = dict((name, int(value)) for name, value in re.findall(r"\b(RESULT_\w+)\s*=\s*(\d+)", HEADER.read_text()))
+    assert declared == {code.name: code.value for code in trelk.ResultCode}
+    for code in trelk.ResultCode:
+        if code != trelk.ResultCode.RESULT_OK:
+            error = trelk.errors.error_for(code, "zelCmdArm")
+            assert type(error) is not trelk.TrelkError, f"{code.name} has no exception class of its own"

@@ -15,6 +15,7 @@ from .controller import Controller
 from .errors import (
     ConfigError,
     ControllerError,
+    InternalError,
     InvalidArgumentError,
     NoResponseError,
     OfflineError,
@@ -36,6 +37,7 @@ __all__ = [
     "Controller",
     "ControllerError",
     "ENVIRONMENT_VARIABLE",
+    "InternalError",
     "InvalidArgumentError",
     "LibraryNotFound",
     "NoResponseError",

@@ -14,6 +14,7 @@ class ResultCode(enum.IntEnum):
     RESULT_NO_RESPONSE = 5
     RESULT_SESSION_MISMATCH = 6
     RESULT_CONFIG_ERROR = 7
+    RESULT_INTERNAL_ERROR = 8
 
 
 class TrelkError(Exception):
@@ -71,6 +72,10 @@ class ConfigError(TrelkError):
     """RESULT_CONFIG_ERROR: configuration unusable, not loaded or not downloaded."""
 
 
+class InternalError(TrelkError):
+    """RESULT_INTERNAL_ERROR: the library failed inside itself (out of memory)."""
+
+
 _BY_CODE = {
     ResultCode.RESULT_OFFLINE: OfflineError,
     ResultCode.RESULT_WRONG_ARM_STATE: WrongArmStateError,
@@ -79,6 +84,7 @@ _BY_CODE = {
     ResultCode.RESULT_NO_RESPONSE: NoResponseError,
     ResultCode.RESULT_SESSION_MISMATCH: SessionMismatchError,
     ResultCode.RESULT_CONFIG_ERROR: ConfigError,
+    ResultCode.RESULT_INTERNAL_ERROR: InternalError,
 }
 
 
