@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "TRELKMotionControlAPI.h"
+#include "tools/trelkctl/first_failure.h"
 #include "tools/trelkctl/command_line.h"
 
 namespace trelkctl {
@@ -12,17 +13,6 @@ namespace {
 constexpr std::uint32_t FIRST_PORT = 11;
 constexpr std::uint32_t INPUT_BITS = 16;
 constexpr std::uint32_t OUTPUT_BITS = 8;
-
-class FirstFailure {
-public:
-    void operator()(std::int32_t result) {
-        if (first_ == RESULT_OK) first_ = result;
-    }
-    std::int32_t result() const { return first_; }
-
-private:
-    std::int32_t first_ = RESULT_OK;
-};
 
 // Ports 11-14 as the status words lay them out: inputs 16 bits per port (low
 // word ports 11 and 12, high word 13 and 14), outputs 8 bits per port.
