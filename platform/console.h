@@ -37,4 +37,9 @@ QuitEvent ConsoleQuitEvent();
 // is. The event stays signalled: a request to quit stands until the caller acts on it.
 bool WaitQuitEvent(QuitEvent event, long timeoutMicroseconds);
 
+// True when the reader of standard output (1) or standard error (2) is known to
+// have gone away (a pipe whose reader closed), found without writing. Where the
+// system cannot tell without writing (Windows), false: the next write fails instead.
+bool StandardStreamLost(int stream);
+
 }  // namespace trelk::platform

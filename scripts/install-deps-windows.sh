@@ -4,8 +4,8 @@
 # then builds GoogleTest and pugixml with mingw for both targets into a folder
 # outside the tree ($TRELK_WINDOWS_DEPS, default ~/.cache/trelk-windows-deps).
 # GoogleTest comes from the sources Debian's googletest package installs under
-# /usr/src, pugixml from Debian's source package; CLI11 (headers only) is
-# Debian's copy. Repeated runs reuse what is built.
+# /usr/src, pugixml from Debian's source package; CLI11 and nlohmann-json
+# (headers only) are Debian's copies. Repeated runs reuse what is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
@@ -19,7 +19,7 @@ installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)" = "in
 
 packages=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-    wine wine64 googletest libcli11-dev dpkg-dev cmake ninja-build
+    wine wine64 googletest libcli11-dev nlohmann-json3-dev dpkg-dev cmake ninja-build
 )
 missing=()
 for package in "${packages[@]}"; do installed "$package" || missing+=("$package"); done
@@ -92,9 +92,13 @@ for triple in "${triples[@]}"; do
     fi
     build_with_mingw googletest /usr/src/googletest "$triple" -DINSTALL_GTEST=ON -DBUILD_GMOCK=ON
     build_with_mingw pugixml "$pugixml_source" "$triple" -DPUGIXML_BUILD_TESTS=OFF
-    # CLI11 is headers only and the same for every target: Debian's copy serves as it is.
-    mkdir -p "$deps/$triple/include" "$deps/$triple/share/cmake"
-    cp -r /usr/include/CLI "$deps/$triple/include/"
-    cp -r /usr/share/cmake/CLI11 "$deps/$triple/share/cmake/"
     echo "$wanted" >"$stamp"
+done
+
+# CLI11 and nlohmann-json are headers only and the same for every target: Debian's
+# copies serve as they are, placed where the cross builds look for packages.
+for triple in "${triples[@]}"; do
+    mkdir -p "$deps/$triple/include" "$deps/$triple/share/cmake"
+    cp -r /usr/include/CLI /usr/include/nlohmann "$deps/$triple/include/"
+    cp -r /usr/share/cmake/CLI11 /usr/share/cmake/nlohmann_json "$deps/$triple/share/cmake/"
 done

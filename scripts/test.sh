@@ -7,12 +7,17 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
+scripts/check-layering.sh
+
 jobs=$(nproc)
 echo "== build (ci preset)"
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 echo "== tests (ci preset)"
 ctest --preset ci -j "$jobs"
+scripts/test-python.sh build/ci
+scripts/test-dissector.sh build/ci
+scripts/test-packages.sh build/ci
 
 if [ -x scripts/fuzz.sh ]; then
     echo "== fuzzing the configuration loader"

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/fault_plan.h"
+
 namespace trelk::sim {
 
 struct Identity {  // discovery reply contents
@@ -39,6 +41,16 @@ struct Options {
     std::chrono::microseconds jitter{0};
     // Keep at most this many received datagrams (the oldest go first); 0 keeps all.
     std::size_t recordLimit = 0;
+    // The controller's own link timeout: armed, with no status request for 100 cycle
+    // periods of the session and at least this long, it brakes at half that time and
+    // disarms at the full time. 0 turns it off.
+    std::chrono::milliseconds watchdogFloor{1000};
+    // A move whose target lies beyond a soft limit runs up to the limit and stops
+    // there (status flag 24 + axis once it stands on it); true refuses it (error 102).
+    bool softLimitRefusal = false;
+    // False: no discovery socket of its own; a ControllerGroup that serves several
+    // controllers on one network hands it the discovery requests.
+    bool listenForDiscovery = true;
 };
 
 class Simulator {
@@ -99,6 +111,8 @@ public:
     // What the controller holds.
     std::uint32_t SessionId() const;  // 0 when closed
     std::uint32_t CyclePeriod() const;
+    // The link watchdog's interval for the open session's cycle period.
+    std::chrono::milliseconds WatchdogInterval() const;
     bool Armed() const;
     std::uint16_t ArmParameter() const;
     std::uint32_t OutputsApplied() const;  // last request mask
@@ -110,12 +124,27 @@ public:
     std::int32_t SequenceId(int axis) const;
     bool Moving(int axis) const;
     bool HomeFound(int axis) const;
+    bool AtSoftLimit(int axis) const;  // stands on the soft limit its last move was stopped at
     std::vector<std::uint8_t> StatusImage() const;  // the 404 bytes a status reply would carry now
     bool EStop() const;
 
     // Called on the simulator's thread for each datagram the controller received, with
     // the answer it made (nullptr: none), before latency and disturbance. It must be
     // quick and must not call back into the Simulator. An empty function removes it.
+    // Fault rehearsal. While the cable is out or the power is off nothing reaches
+    // the controller (nothing is recorded) and nothing leaves it, answers already
+    // on their way included. A power cut makes it forget what it holds (session,
+    // configuration, arm state, positions); the machine's switches and inputs stay.
+    void PullCable(std::chrono::milliseconds duration);  // 0 puts the cable back at once
+    void PowerCycle(std::chrono::milliseconds offTime);
+    void PlanFault(const FaultPlan& plan);  // starts `after` the next session opens
+    FaultState Faults() const;
+
+    // A discovery request that reached the network's discovery address (for a
+    // simulator that does not listen there itself).
+    void DeliverDiscoveryRequest(const std::vector<std::uint8_t>& bytes, std::uint32_t sourceAddress,
+                                 std::uint16_t sourcePort);
+
     using Observer = std::function<void(const Datagram& datagram, const std::vector<std::uint8_t>* answer)>;
     void SetObserver(Observer observer);
 

@@ -63,4 +63,12 @@ bool WaitQuitEvent(QuitEvent event, long timeoutMicroseconds) {
     return ::ppoll(&watched, 1, &timeout, nullptr) == 1 && (watched.revents & POLLIN);
 }
 
+bool StandardStreamLost(int stream) {
+    // A pipe whose reader closed reports an error condition to a readiness wait at once.
+    pollfd watched{stream, POLLIN, 0};
+    const timespec now{0, 0};
+    const int ready = ::ppoll(&watched, 1, &now, nullptr);
+    return ready < 0 || (ready > 0 && !(watched.revents & POLLIN));
+}
+
 }  // namespace trelk::platform

@@ -95,6 +95,12 @@ bool WaitQuitEvent(QuitEvent event, long timeoutMicroseconds) {
     return ::WaitForSingleObject(handle, milliseconds) == WAIT_OBJECT_0;
 }
 
+bool StandardStreamLost(int) {
+    // An anonymous pipe's write end cannot be asked whether its reader is still
+    // there; a write to a pipe whose reader left fails, and that is noticed.
+    return false;
+}
+
 namespace win32 {
 
 bool DeliverControlEvent(std::uint32_t event) { return ConsoleControlHandler(event) != FALSE; }

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "TRELKMotionControlAPI.h"
-#include "api/notifications.h"
+#include "base/notifications.h"
 #include "platform/console.h"
 
 namespace {
@@ -110,7 +110,3 @@ TEST(Console, WritesHaveNoEffectAfterDispose) {
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(length)), "TRELK Motion Control API (v1.01) Initialized");
 }
 
-// Ctrl-C, Ctrl-Break, the console window closed, logoff and shutdown: handled (the
-// process goes on), a quit message for the thread that opened the console, the quit
-// event signalled.
-class QuitEvents : public testing::TestWithParam<std::uint32_t> {};
