@@ -14,6 +14,7 @@
 
 #include "sim/protocol.h"
 #include "sim/simulator.h"
+#include "tests/support/sleep_until_reached.h"
 #include "tests/tools/child_process.h"
 
 namespace trelk::test {
@@ -404,7 +405,7 @@ TEST_F(TrelkctlTest, ClientKilledMidMoveLeavesTheMachineStoppedAndDisarmedWithin
 
     // The controller acts at its own instants whoever looks: at the end of the interval
     // after the last status request the drives are off.
-    std::this_thread::sleep_until(lastRequest + simulator_->WatchdogInterval());
+    SleepUntilReached(lastRequest + simulator_->WatchdogInterval());
     EXPECT_FALSE(simulator_->Armed());
     EXPECT_FALSE(simulator_->Moving(X));
     EXPECT_LT(simulator_->Position(X), 500 * X_COUNTS_PER_UNIT);
