@@ -1,13 +1,14 @@
 // A caller that binds the library as a desktop program does: by the library's
-// file name and each export's name at run time, without linking it. It binds all
-// 33 exports, then runs one session against a controller found by discovery:
-// connect, download, arm, move, status, disarm, dispose.
+// file name and each export's name at run time, without linking it. It binds every
+// export of the header (the list below), then runs one session against a controller
+// found by discovery: connect, download, arm, move, status, disarm, dispose.
 //   trelk_session_by_name LIBRARY_FILE CONFIG.xml
 // Prints each step; exits 0 when every step gave what it should.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -79,8 +80,10 @@ int main(int argc, char** argv) {
             Check(false, std::string("bind ") + name);
         }
     }
-    Check(found == 33, "bind the 33 exports by their plain names (" + std::to_string(found) + " found)");
-    if (found != 33) return 1;
+    constexpr int EXPORT_COUNT = static_cast<int>(std::size(EXPORTS));
+    Check(found == EXPORT_COUNT, "bind the " + std::to_string(EXPORT_COUNT) + " exports by their plain names (" +
+                                     std::to_string(found) + " found)");
+    if (found != EXPORT_COUNT) return 1;
 
     const auto isOnline = Bound<decltype(zelStatusIsOnline)>("zelStatusIsOnline");
     const auto isArmed = Bound<decltype(zelStatusIsArmed)>("zelStatusIsArmed");
