@@ -6,7 +6,7 @@
 using namespace trelk;
 
 #define TRELK_STATUS_EXPORT(name, pointer, call)                                     \
-    return GuardedExport(#name, [&]() -> int32_t {                                   \
+    return ExchangePathExport(#name, [&]() -> int32_t {                              \
         if (!(pointer)) return RejectNullPointer(#name, #pointer);                   \
         return call;                                                                 \
     })

@@ -7,10 +7,30 @@
  * Nothing is allocated for the caller: every buffer and out-value belongs to
  * the caller, who supplies the room each function states.
  *
- * Threads: the library starts none. Every function takes one process-wide
- * lock for its whole call, so calls made from several threads run one after
- * another. zelCmdDataExchange must be called periodically (for example every
- * 10 ms) while online; it keeps the status current and watches the link.
+ * zelCmdDataExchange must be called periodically (for example every 10 ms) while
+ * online; it keeps the status current and watches the link.
+ *
+ * Threads: the library starts none. Its functions form two paths, each with a
+ * lock of its own, so that a cyclic exchange keeps its period while another
+ * thread sends commands:
+ *   exchange path: zelCmdDataExchange, zelCmdSetDigitalOutput, every zelStatus...
+ *     function;
+ *   command path: every other zelCmd... function, zelAPIConnect, zelAPIDisconnect,
+ *     zelAPIDownloadConfig, zelAPILoadXMLConfig, zelAPIInitialize, zelAPIDispose.
+ * Calls of one path run one after another. A call of the exchange path may run
+ * while one of the command path is under way: it never waits while a command
+ * waits for the controller's answer or pauses, only for the moments in which the
+ * command reads or changes the state (a datagram built and sent, an answer taken;
+ * zelAPILoadXMLConfig for as long as it reads its file). zelAPIGetVersion,
+ * zelAPIOpenConsole, zelAPIGetConsoleQuitEvent and zelAPIGetLastNotification
+ * belong to neither path and may be called from any thread at any time.
+ * While zelAPIConnect downloads the configuration the link is already online: the
+ * exchange path keeps the status current, and the link timeout counts from the end
+ * of the connection. When the data exchange drops the link (link timeout, session
+ * mismatch, firmware refusal) while a command waits for its answer, the command
+ * stops waiting at once and returns RESULT_OFFLINE, posting that the link closed
+ * while it waited: whether the controller carried the command out is unknown.
+ * Called from one thread, the library behaves exactly as without the locks.
  *
  * Flags passed in count only their low byte; flags returned are one byte, 0 or 1.
  */

@@ -42,7 +42,7 @@ ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFr
                  STATUS_REQUEST_LENGTH);
 
     const std::uint32_t now = MillisecondClock(counterFrequency);
-    if (now - link.lastReplyTime > link.linkTimeout) {
+    if (!link.completingConnection && now - link.lastReplyTime > link.linkTimeout) {
         PostNotification("ERROR: Connection has timed out.");
         DisconnectController(link, status);
         return RESULT_OFFLINE;
