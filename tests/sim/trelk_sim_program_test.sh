@@ -14,22 +14,8 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Waits (up to 10 s) until the file holds the text.
-wait_for() {
-    for _ in $(seq 200); do
-        grep -qF -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.05
-    done
-    return 1
-}
-# Waits (up to 10 s) for a background process to end; its exit status.
-wait_exit() {
-    for _ in $(seq 200); do
-        kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }
-        sleep 0.05
-    done
-    return 124
-}
+# shellcheck source=../support/wait_helpers.sh
+. "$(dirname "$0")/../support/wait_helpers.sh"
 
 # A wrong option value is refused before anything is served.
 "$program" --serial 12G4 >"$work/out" 2>"$work/err"

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "tools/trelkctl/help_formatter.h"
+#include "tools/trelkctl/trace_command.h"
 
 namespace trelkctl {
 
@@ -101,18 +102,25 @@ void DeclareWait(CLI::App& app, Command& command, const std::string& what) {
         ->type_name("SECONDS");
 }
 
+void DeclareJson(CLI::App& app, Command& command) {
+    app.add_flag("--json", command.json,
+                 "print each status as one JSON object on one line (fields: trelkctl help status)");
+}
+
 std::vector<CommandForm> BuildForms() {
     std::vector<CommandForm> forms;
 
     forms.push_back(
         {"discover", CommandKind::Discover,
-         {"trelkctl discover", "find the controller and show who it is",
+         {"trelkctl discover", "list the controllers that answer, without connecting",
           SESSION_SYNOPSIS + "discover",
-          "The library has no search-only call: like every session, trelkctl connects (broadcast on every local "
-          "IPv4 network, session opened, configuration downloaded, which also disarms), then discover shows the "
-          "controller's serial number; the connection notification above it names its firmware, board, FPGA "
-          "and address. The session disconnects when the last command is done.\n\n"
-          "Use --serial to pick one controller when several answer.",
+          "Sends the discovery request on every local IPv4 network and lists every controller that answers: "
+          "serial number, address, the adapter it answered on, firmware, board and FPGA versions, and whether "
+          "the library would connect to it (or why not). It opens no session and sends nothing else, so a "
+          "controller that another program drives is not disturbed (connecting disarms and downloads the "
+          "configuration). discover runs alone, not with other commands, and loads no configuration.\n\n"
+          "With --serial only the controller with that serial number is listed. The exit status is 1 "
+          "(RESULT_OFFLINE) when none answered.",
           "trelkctl discover\ntrelkctl --serial a1b2c3 discover"},
          [](CLI::App&, Command&) { return [] {}; }});
 
@@ -122,9 +130,18 @@ std::vector<CommandForm> BuildForms() {
           "Prints the arm state, every axis (position in user units, whether its motion is in progress, whether "
           "its position is changing, its motion sequence id, home found, following error in counts), the "
           "digital inputs and outputs of ports 11 to 14 (bit 0 first) and the encoder counts, all from the "
-          "status the controller reported last.",
-          "trelkctl status\ntrelkctl arm move X 10 status disarm"},
-         [](CLI::App&, Command&) { return [] {}; }});
+          "status the controller reported last.\n\n"
+          "With --json the status is one JSON object on one line (other lines, such as notifications, never "
+          "start with '{'): serial (text), armed, follow_error_bits (bit i = axis i), axes (eight objects X to E: "
+          "axis, position [units], in_motion, moving, sequence_id, home_found, follow_error [counts]), inputs and "
+          "outputs (objects keyed \"11\" to \"14\": the port's bits as a number, bit 0 = input or output 0), "
+          "encoders (sixteen counts). watch --json prints the same object with time_s [s] first, once per "
+          "interval.",
+          "trelkctl status\ntrelkctl arm move X 10 status disarm\ntrelkctl status --json"},
+         [](CLI::App& app, Command& command) -> std::function<void()> {
+             DeclareJson(app, command);
+             return [] {};
+         }});
 
     forms.push_back(
         {"watch", CommandKind::Watch,
@@ -146,6 +163,7 @@ std::vector<CommandForm> BuildForms() {
              app.add_option("--port", command.watchPort, "I/O port 11-14 to show, default 11")
                  ->type_name("PORT")
                  ->check(CLI::Range(11, 14));
+             DeclareJson(app, command);
              return [axes, &command] {
                  RequirePositive(command.seconds, "the watch time");
                  command.watchAxes.clear();
@@ -345,6 +363,7 @@ std::vector<CommandForm> BuildForms() {
                  ->check(CLI::Range(0, ENCODER_CHANNELS - 1));
              return [] {};
          }});
+    forms.push_back({"trace", CommandKind::Trace, TracePage(SESSION_SYNOPSIS), DeclareTrace});
     return forms;
 }
 
@@ -388,7 +407,8 @@ ManPage ProgramPage() {
             "result code. At the end, and on Ctrl-C, motion is cancelled, the drives are disarmed and the "
             "controller is disconnected.\n\n"
             "Without --config, trelkctl loads trelkConfig.xml from the current directory, else from the "
-            "directory of the program.\n\n"
+            "directory of the program, else the example configuration installed with it "
+            "(../share/TRELKMotionControlAPI/trelkConfig.xml beside its bin folder).\n\n"
             "Commands:\n" +
                 CommandList() + "\nSee trelkctl help COMMAND, or trelkctl COMMAND --help.",
             "trelkctl discover\n"
@@ -429,6 +449,8 @@ std::string Join(const std::vector<std::string>& words) {
 }  // namespace
 
 char AxisLetter(int axis) { return axis >= 0 && axis < AXIS_COUNT ? AXIS_LETTERS[axis] : '?'; }
+
+int AxisFromText(const std::string& text) { return ParseAxis(text); }
 
 std::vector<std::vector<std::string>> SplitCommands(const std::vector<std::string>& words) {
     std::vector<std::vector<std::string>> commands;
@@ -522,7 +544,7 @@ Invocation ParseInvocation(int argc, const char* const* argv) {
     app.prefix_command();
     app.add_option("-c,--config", session.configPath,
                    "machine configuration file, default trelkConfig.xml in the current directory, else beside "
-                   "the program")
+                   "the program, else the installed example")
         ->type_name("FILE");
     app.add_option("--serial", session.serialFilter,
                    "connect only to the controller with this hexadecimal serial number")
@@ -590,6 +612,11 @@ Invocation ParseInvocation(int argc, const char* const* argv) {
     }
     if (invocation.commands.empty()) {
         throw UsageError("no command given; see trelkctl --help");
+    }
+    const bool discovers = std::any_of(invocation.commands.begin(), invocation.commands.end(),
+                                       [](const Command& command) { return command.kind == CommandKind::Discover; });
+    if (discovers && invocation.commands.size() > 1) {
+        throw UsageError("discover opens no session: give it alone, without other commands");
     }
     return invocation;
 }

@@ -2,11 +2,13 @@
 // One connection to the controller for the length of an invocation: the library set
 // up, the configuration loaded, the controller connected, and the status exchanged
 // every cycle period while commands wait for their effect.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tools/trelkctl/command_line.h"
 #include "tools/trelkctl/output.h"
@@ -25,13 +27,22 @@ private:
     std::int32_t code_;
 };
 
-// The user asked to quit (Ctrl-C, hang-up or termination).
+// The session must stop at once: the user asked to quit (Ctrl-C, hang-up or
+// termination), or what trelkctl prints can no longer be written (the reader of a
+// pipe went away), so nobody watches the machine any more.
 class Interrupted : public std::runtime_error {
 public:
-    Interrupted() : std::runtime_error("interrupted") {}
+    enum class Cause { QuitRequest, OutputLost };
+    explicit Interrupted(Cause cause)
+        : std::runtime_error(cause == Cause::QuitRequest ? "interrupted" : "output lost"), cause_(cause) {}
+    Cause cause() const { return cause_; }
+
+private:
+    Cause cause_;
 };
 
 inline constexpr int EXIT_USAGE = 64;
+inline constexpr int EXIT_OUTPUT_LOST = 74;
 inline constexpr int EXIT_INTERRUPTED = 130;
 
 class Session {
@@ -56,6 +67,9 @@ public:
     // Interrupted on a quit request.
     bool RunUntil(Clock::time_point deadline, const std::function<bool()>& done);
     void RunFor(Clock::duration duration) { RunUntil(Clock::now() + duration, {}); }
+    // Throws Interrupted when the user asked to quit or the output was lost; checked
+    // before every command, so that nothing new starts unwatched.
+    void StopIfAsked();
     // Long enough for the status to show what was just sent.
     void Settle();
 
@@ -63,6 +77,11 @@ public:
     void ExpectDisarm(bool expected) { disarmExpected_ = expected; }
     // A move or homing left running: the end of the session waits for it until then.
     void KeepMotionUntil(Clock::time_point deadline);
+
+    // Called after every status exchange (a trace records from it).
+    void OnExchange(std::function<void()> observer) { exchangeObservers_.push_back(std::move(observer)); }
+    // The normal end of the session goes on exchanging until then (a trace of a set length).
+    void KeepExchangingUntil(Clock::time_point deadline) { exchangeDeadline_ = std::max(exchangeDeadline_, deadline); }
 
     // Normal end: waits for motion left running, disarms if armed, disconnects.
     void Finish();
@@ -104,6 +123,8 @@ private:
     bool ignoreQuit_ = false;
     int quitEvent_ = -1;
     std::int32_t nextSequenceId_ = 1;
+    std::vector<std::function<void()>> exchangeObservers_;
+    Clock::time_point exchangeDeadline_{};
 };
 
 // Throws SessionFailure with the message when code is not RESULT_OK.
