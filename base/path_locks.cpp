@@ -1,10 +1,13 @@
 #include "base/path_locks.h"
 
+#include <atomic>
+
 namespace trelk {
 
 namespace {
 // The command path's hold of the calling thread, if it is inside a command export.
 thread_local CommandPathHold* currentHold = nullptr;
+std::atomic<bool> keepThroughWaits{false};
 }  // namespace
 
 CommandPathHold::CommandPathHold(std::unique_lock<std::mutex>& exchangeLock, LinkRecord& link)
@@ -15,7 +18,7 @@ CommandPathHold::CommandPathHold(std::unique_lock<std::mutex>& exchangeLock, Lin
 CommandPathHold::~CommandPathHold() { currentHold = outer_; }
 
 ExchangeRelease::ExchangeRelease() : hold_(currentHold) {
-    if (hold_ == nullptr || !hold_->exchangeLock_.owns_lock()) {
+    if (hold_ == nullptr || !hold_->exchangeLock_.owns_lock() || keepThroughWaits.load(std::memory_order_relaxed)) {
         hold_ = nullptr;
         return;
     }
@@ -28,5 +31,7 @@ ExchangeRelease::~ExchangeRelease() {
     hold_->exchangeLock_.lock();
     hold_->link_.commandWaiting = false;
 }
+
+void KeepExchangeLockThroughCommandWaits(bool keep) { keepThroughWaits.store(keep, std::memory_order_relaxed); }
 
 }  // namespace trelk

@@ -53,4 +53,10 @@ private:
     CommandPathHold* hold_;
 };
 
+// The library as it was with one lock: the command path keeps the exchange lock
+// through its waits, so every call waits for a command's answer. Only the benchmark
+// that compares both sets it, before any thread calls the library; no export
+// reaches it.
+void KeepExchangeLockThroughCommandWaits(bool keep);
+
 }  // namespace trelk
