@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/link_statistics.h"
 #include "platform/udp_socket.h"
 
 namespace trelk {
@@ -50,6 +51,8 @@ struct LinkRecord {
     std::uint32_t sessionId = 0;
     std::uint32_t digitalOutputMask = 0;
     std::uint32_t lastReplyTime = 0;  // millisecond clock at the last accepted status reply
+    // Counted by the commands too, which take the link as const: observation, not link state.
+    mutable LinkStatistics statistics;
 };
 
 }  // namespace trelk

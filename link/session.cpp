@@ -6,6 +6,7 @@
 #include "base/path_locks.h"
 #include "base/product.h"
 #include "base/wire.h"
+#include "link/link_statistics.h"
 #include "link/reply_check.h"
 #include "link/udp_endpoint.h"
 #include "platform/clock.h"
@@ -20,6 +21,7 @@ constexpr unsigned SESSION_OPEN_PAUSE_MS = 50;
 void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod) {
     link.online = true;
     link.completingConnection = true;
+    StartConnectionStatistics(link.statistics);
     const std::uint16_t firmware = wire::LoadU16(reply, INFO_FIRMWARE);
     PostNotification("%s: ZEL Motion Control API Version: %s, Board: %04X, FW %X.%02X, Serial %X, FPGA: %04X, IP: %s "
                      "Adapter: %s\n",

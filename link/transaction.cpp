@@ -1,6 +1,7 @@
 #include "link/transaction.h"
 
 #include "base/path_locks.h"
+#include "link/link_statistics.h"
 #include "link/protocol.h"
 #include "link/udp_endpoint.h"
 #include "platform/clock.h"
@@ -28,6 +29,7 @@ TransactionResult SendAcknowledged(const LinkRecord& link, const AcknowledgedCom
     TransactionResult result{AWAIT_NO_RESPONSE, 0};
     result.outcome = AwaitAcknowledgement(endpoint, receiveBuffer, command.code, command.tries, result.errorCode,
                                           link.controllerNetworkAddress);
+    CountAwaitOutcome(link.statistics, result.outcome);
     return result;
 }
 
