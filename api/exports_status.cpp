@@ -52,5 +52,8 @@ TRELK_API int32_t TRELK_CALL zelStatusGetDigitalInput(uint32_t port, uint32_t bi
 TRELK_API int32_t TRELK_CALL zelStatusGetDigitalOutput(uint32_t port, uint32_t bit, uint8_t* value) {
     TRELK_STATUS_EXPORT(zelStatusGetDigitalOutput, value, GetDigitalOutput(State(), port, bit, value));
 }
+TRELK_API int32_t TRELK_CALL zelStatusGetLinkStatistics(TRELKLinkStatistics* statistics) {
+    TRELK_STATUS_EXPORT(zelStatusGetLinkStatistics, statistics, GetLinkStatistics(State(), statistics));
+}
 
 }  // extern "C"

@@ -239,7 +239,7 @@ typedef struct TRELKLinkStatistics {
  * larger struct of a later version gets what this version knows, and size says
  * how much that is). Belongs to the exchange path; also works while offline, when
  * it shows the last connection's figures. RESULT_INVALID_ARGUMENT when statistics
- * is null or size is smaller than this first version of the struct (76 bytes). */
+ * is null or size is smaller than this first version of the struct (72 bytes). */
 TRELK_API int32_t TRELK_CALL zelStatusGetLinkStatistics(TRELKLinkStatistics* statistics);
 
 #ifdef __cplusplus

@@ -132,3 +132,6 @@ TRELKLinkStatistics ReportLinkStatistics(const LinkStatistics& statistics, std::
 }
 
 }  // namespace trelk
+
+// The first version's struct: every member a 32-bit word, nothing between them.
+static_assert(sizeof(TRELKLinkStatistics) == trelk::LINK_STATISTICS_FIRST_SIZE);

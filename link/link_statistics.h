@@ -26,7 +26,7 @@ void CountPassedOver(LinkStatistics& statistics, ReplyReason reason);
 void CountAwaitOutcome(LinkStatistics& statistics, AwaitResult outcome);
 
 // The first version's size of the public struct, the least a caller may offer.
-inline constexpr std::uint32_t LINK_STATISTICS_FIRST_SIZE = 76;
+inline constexpr std::uint32_t LINK_STATISTICS_FIRST_SIZE = 72;
 
 // The public figures at now.
 TRELKLinkStatistics ReportLinkStatistics(const LinkStatistics& statistics, std::uint64_t now);
