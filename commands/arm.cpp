@@ -29,6 +29,7 @@ ResultCode SendArmRequest(ControllerState& state, bool arm, std::int32_t armPara
     } else {
         WriteHalf(armDatagram, 8, 0);
     }
+    DiscardWaitingDatagrams(state.commandEndpoint.get());
     SendDatagram(state.commandEndpoint.get(), state.controllerAddress.c_str(), COMMAND_PORT, armDatagram,
                  ARM_DATAGRAM_LENGTH);
     platform::SleepMilliseconds(ARM_PAUSE_MS);

@@ -40,6 +40,7 @@ bool PassesMotionChecks(const ControllerState& state, const char* action, std::u
 
 AwaitResult SendAndAwait(ControllerState& state, CommandBuffer& buffer, std::size_t length, std::uint32_t code,
                          int tries, unsigned pauseMs, std::uint32_t& errorCode) {
+    DiscardWaitingDatagrams(state.commandEndpoint.get());
     SendDatagram(state.commandEndpoint.get(), state.controllerAddress.c_str(), COMMAND_PORT, buffer.data(), length);
     if (pauseMs > 0) platform::SleepMilliseconds(pauseMs);
     return AwaitAcknowledgement(state.commandEndpoint.get(), buffer.data(), code, tries, errorCode,

@@ -35,6 +35,7 @@ ResultCode SetDACOutput(ControllerState& state, std::int32_t, double voltage) {
     WritePacketHeader(buffer.data(), CODE_DAC);
     WriteWord(buffer.data(), 8, 0);
     WriteFloat(buffer.data(), 12, static_cast<float>(voltage));
+    DiscardWaitingDatagrams(state.commandEndpoint.get());
     SendDatagram(state.commandEndpoint.get(), state.controllerAddress.c_str(), COMMAND_PORT, buffer.data(),
                  DAC_LENGTH);
     std::uint32_t errorCode = 0;

@@ -19,6 +19,7 @@ AwaitResult SendAxisRecord(ControllerState& state, std::uint32_t code, int axis,
     WritePacketHeader(state.requestBuffer, code);
     WriteHalf(state.requestBuffer, 8, static_cast<std::uint16_t>(axis));
     std::memcpy(state.requestBuffer + 12, record, recordLength);
+    DiscardWaitingDatagrams(state.commandEndpoint.get());
     SendDatagram(state.commandEndpoint.get(), state.controllerAddress.c_str(), COMMAND_PORT, state.requestBuffer,
                  AXIS_RECORD_DATAGRAM_LENGTH);
     std::uint32_t errorCode = 0;
@@ -59,6 +60,7 @@ ResultCode DownloadConfig(ControllerState& state) {
 
     state.ioConfig.magic = PACKET_MAGIC;
     state.ioConfig.code = CODE_IO_CONFIG;
+    DiscardWaitingDatagrams(state.commandEndpoint.get());
     SendDatagram(state.commandEndpoint.get(), state.controllerAddress.c_str(), COMMAND_PORT, &state.ioConfig,
                  sizeof(IoConfig));
     platform::SleepMilliseconds(IO_RECORD_PAUSE_MS);

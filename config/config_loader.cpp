@@ -166,7 +166,12 @@ ResultCode LoadXMLConfig(ControllerState& state, const char* path) {
     state.configLoaded = false;
     CXMLFile file(path);
     if (!file.Open(ROOT_ELEMENT)) {
-        PostNotification("ERROR: Load XML Config Failed. Unable to load XML configuration file '%s'", path);
+        if (file.Refusal().empty()) {
+            PostNotification("ERROR: Load XML Config Failed. Unable to load XML configuration file '%s'", path);
+        } else {
+            PostNotification("ERROR: Load XML Config Failed. Unable to load XML configuration file '%s': %s", path,
+                             file.Refusal().c_str());
+        }
         return RESULT_CONFIG_ERROR;
     }
 

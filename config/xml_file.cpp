@@ -1,44 +1,17 @@
 #include "config/xml_file.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "config/number_text.h"
+#include "platform/regular_file.h"
 
 namespace trelk {
 
 namespace {
 
-constexpr std::size_t READ_CHUNK = 64 * 1024;
 // Enough index entries for a full eight-axis configuration without growing.
 constexpr std::size_t EXPECTED_ELEMENTS = 512;
-
-// Reads the whole file; the buffer grows without being cleared first.
-bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& contents, std::size_t& length) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    std::size_t capacity = READ_CHUNK;
-    contents.reset(new char[capacity]);
-    length = 0;
-    bool failed = false;
-    for (;;) {
-        if (length == capacity) {
-            std::unique_ptr<char[]> larger(new char[capacity * 2]);
-            std::memcpy(larger.get(), contents.get(), length);
-            contents = std::move(larger);
-            capacity *= 2;
-        }
-        const std::size_t got = std::fread(contents.get() + length, 1, capacity - length, file);
-        length += got;
-        if (length < capacity) {
-            failed = std::ferror(file) != 0;
-            break;
-        }
-    }
-    std::fclose(file);
-    return !failed;
-}
 
 // The name without a namespace prefix.
 const char* LocalName(const char* name) {
@@ -110,10 +83,20 @@ bool CXMLFile::Open(const char* rootName) noexcept {
     if (document_) return false;
     try {
         document_ = std::make_unique<pugi::xml_document>();
-        std::size_t length = 0;
-        if (!ReadWholeFile(path_, contents_, length)) return false;
+        switch (platform::ReadRegularFile(path_.c_str(), MAX_FILE_BYTES, contents_)) {
+            case platform::FileRead::Read:
+                break;
+            case platform::FileRead::NotRegular:
+                refusal_ = "it is not a regular file";
+                return false;
+            case platform::FileRead::TooLarge:
+                refusal_ = "it is larger than " + std::to_string(MAX_FILE_BYTES / (1024 * 1024)) + " MiB";
+                return false;
+            case platform::FileRead::Unreadable:
+                return false;
+        }
         const pugi::xml_parse_result parsed =
-            document_->load_buffer_inplace(contents_.get(), length, PARSE_OPTIONS, pugi::encoding_auto);
+            document_->load_buffer_inplace(contents_.data(), contents_.size(), PARSE_OPTIONS, pugi::encoding_auto);
         if (!parsed) return false;
         children_.reserve(EXPECTED_ELEMENTS);
         // The parser accepts several top-level elements; a well-formed file has one.

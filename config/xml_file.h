@@ -39,6 +39,14 @@ public:
     // local name equals rootName ignoring ASCII case. Opens at most once; never throws.
     bool Open(const char* rootName) noexcept;
 
+    // Larger than any machine configuration by far; a bigger file is refused
+    // before it can exhaust memory.
+    static constexpr std::size_t MAX_FILE_BYTES = 64u * 1024u * 1024u;
+
+    // Why Open refused a file that exists but must not be read (a fifo, a device,
+    // a file over MAX_FILE_BYTES); empty for every other outcome.
+    const std::string& Refusal() const { return refusal_; }
+
     // First child element of parent whose local name equals name exactly. A child
     // that is not there reads as an empty element: the result is then a null node,
     // and every lookup below a null node is null again. The tree is never changed.
@@ -94,7 +102,8 @@ private:
 
     std::string path_;
     std::unique_ptr<pugi::xml_document> document_;
-    std::unique_ptr<char[]> contents_;  // the file's bytes; the tree points into them
+    std::vector<char> contents_;  // the file's bytes; the tree points into them
+    std::string refusal_;
 
     Step section_;
     Step key_;

@@ -113,7 +113,8 @@ TRELK_API int32_t TRELK_CALL zelCmdArm(int32_t armParameter);
 TRELK_API int32_t TRELK_CALL zelCmdDisarm(void);
 
 /* Sends one status request (with the requested digital outputs) and takes in
- * every waiting status reply. Never blocks. RESULT_OFFLINE on a link timeout,
+ * every waiting status reply. Never blocks: one call reads at most 128 datagrams,
+ * so that a flood cannot hold the caller; the rest wait for the next call. RESULT_OFFLINE on a link timeout,
  * RESULT_CONTROLLER_ERROR when the controller disarmed (reasons are posted) or
  * refused the firmware, RESULT_SESSION_MISMATCH. */
 TRELK_API int32_t TRELK_CALL zelCmdDataExchange(void);

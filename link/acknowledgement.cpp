@@ -50,6 +50,15 @@ AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* rece
     return AwaitAcknowledgement(endpoint, receiveBuffer, code, tries, errorCode, sender);
 }
 
+void DiscardWaitingDatagrams(const UdpEndpoint* endpoint) {
+    if (!IsOpen(endpoint)) return;
+    std::uint8_t scratch[MAX_REPLY_LENGTH];
+    for (int taken = 0; taken < MAX_DISCARDED_DATAGRAMS; ++taken) {
+        if (platform::WaitReadable(endpoint->socket, 0) != platform::Readiness::Ready) return;
+        platform::ReceiveFrom(endpoint->socket, scratch, sizeof scratch, nullptr, nullptr);
+    }
+}
+
 ResultCode ResultFromAwait(AwaitResult result) {
     return result == AWAIT_REFUSED ? RESULT_CONTROLLER_ERROR : RESULT_NO_RESPONSE;
 }

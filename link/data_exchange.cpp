@@ -61,7 +61,7 @@ ResultCode DataExchange(ControllerState& state) {
 
     std::uint32_t controller = 0;
     platform::ParseIPv4(state.controllerAddress.c_str(), controller);
-    for (;;) {
+    for (int taken = 0; taken < MAX_DATAGRAMS_PER_EXCHANGE; ++taken) {
         const UdpEndpoint* endpoint = state.cyclicEndpoint.get();
         if (!IsOpen(endpoint)) return RESULT_OK;
         if (platform::WaitReadable(endpoint->socket, READY_CHECK_MICROSECONDS) != platform::Readiness::Ready)
@@ -69,9 +69,9 @@ ResultCode DataExchange(ControllerState& state) {
         std::uint32_t source = 0;
         const long length =
             platform::ReceiveFrom(endpoint->socket, state.receiveBuffer, MAX_REPLY_LENGTH, &source, nullptr);
-        if (length <= 0) return RESULT_OK;
-        // Only the controller's own datagrams count; others are passed over like foreign codes.
-        if (source != controller || length < 8) continue;
+        // Only the controller's own datagrams count. An empty or oversized one is passed
+        // over like a foreign one, so that replies queued behind it are still taken in.
+        if (length <= 0 || source != controller || length < 8) continue;
         const std::uint32_t replyCode = ReadWord(state.receiveBuffer, 4);
         if (replyCode == FIRMWARE_REFUSED) {
             DisconnectController(state);
@@ -97,6 +97,7 @@ ResultCode DataExchange(ControllerState& state) {
         }
         state.status = next;
     }
+    return RESULT_OK;
 }
 
 }  // namespace trelk

@@ -1,6 +1,7 @@
 // Command datagrams byte for byte, their checks and their answers, against the
 // simulated controller.
 #include <cmath>
+#include <functional>
 
 #include "tests/support/controller_fixture.h"
 
@@ -145,6 +146,35 @@ TEST_F(Commands, SilenceIsNoResponseAfterTheAwaitsOwnText) {
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], "ERROR: No response from controller");
     EXPECT_EQ(texts[1].rfind("ERROR: Execute Motion Failed. ErrorCode: (", 0), 0u);
+}
+
+// The answers carry no command number: an answer that arrives after its command
+// gave up must not be taken for the answer to the next command.
+TEST_F(Commands, LateAnswerIsNotTakenForTheNextCommand) {
+    struct Case {
+        const char* name;
+        std::function<int32_t(int)> send;     // the nth command of the case
+        std::function<int()> lastCarriedOut;  // which of them the controller carried out
+    };
+    const Case cases[] = {
+        {"DAC", [](int n) { return zelCmdSetDACOutput(0, n); },
+         [this] { return static_cast<int>(simulator->DacVolts()); }},
+        {"move", [](int n) { return zelCmdExecuteMove(0, n, 600.0, 100.0, 4, n); },
+         [this] { return simulator->SequenceId(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator->ClearScript();
+        simulator->SetLatency(std::chrono::milliseconds(150));
+        EXPECT_EQ(c.send(3), RESULT_NO_RESPONSE);
+        ASSERT_EQ(platform::WaitReadable(State().commandEndpoint->socket, 2'000'000), platform::Readiness::Ready)
+            << "the late answer never arrived";
+        simulator->StopAnsweringAfter(0);
+        DrainNotifications();
+        EXPECT_EQ(c.send(7), RESULT_NO_RESPONSE);
+        EXPECT_EQ(DrainNotifications().front(), "ERROR: No response from controller");
+        EXPECT_EQ(c.lastCarriedOut(), 3);
+    }
 }
 
 TEST_F(Commands, CancelCodeFollowsTheLowByteOfTheOption) {

@@ -2,6 +2,7 @@
 // commands; the status replies are made by the test, so that exactly the replies a
 // case needs are waiting when the exchange runs.
 #include "api/millisecond_clock.h"
+#include "link/data_exchange.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/status_peer.h"
 
@@ -152,6 +153,32 @@ TEST_F(DataExchange, SkipsTruncatedForeignAndUnrelatedDatagrams) {
     peer.Send(next);
     ASSERT_EQ(zelCmdDataExchange(), RESULT_OK);
     EXPECT_EQ(State().status.position[0], 1234);
+}
+
+TEST_F(DataExchange, EmptyAndOversizedDatagramsDoNotHideTheRepliesBehindThem) {
+    StatusPeer impostor("127.0.0.2");
+    ASSERT_TRUE(impostor.bound());
+    peer.SendBytes({});                                    // empty, from the controller's address
+    impostor.SendBytes({});                                // empty, from anyone
+    peer.SendBytes(std::vector<std::uint8_t>(1300, 0xAB));  // longer than any reply
+    StatusImage reply = StatusPeer::Reply();
+    reply.position[2] = 4321;
+    peer.Send(reply);
+    ASSERT_EQ(zelCmdDataExchange(), RESULT_OK);
+    EXPECT_EQ(State().status.position[2], 4321);
+}
+
+TEST_F(DataExchange, AFloodIsTakenInOverSeveralCalls) {
+    StatusPeer impostor("127.0.0.2");
+    ASSERT_TRUE(impostor.bound());
+    for (int i = 0; i < MAX_DATAGRAMS_PER_EXCHANGE; ++i) impostor.SendBytes({});
+    StatusImage reply = StatusPeer::Reply();
+    reply.position[1] = 99;
+    peer.Send(reply);
+    ASSERT_EQ(zelCmdDataExchange(), RESULT_OK);
+    EXPECT_EQ(State().status.position[1], 0) << "one call read more than its bound";
+    ASSERT_EQ(zelCmdDataExchange(), RESULT_OK);
+    EXPECT_EQ(State().status.position[1], 99);
 }
 
 TEST_F(DataExchange, LongReplyIsCommittedAsItsFirst404Bytes) {

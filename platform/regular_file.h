@@ -1,0 +1,21 @@
+#pragma once
+// Reading a whole configuration-sized file without ever blocking on what the
+// path names: a fifo, a terminal or a device is refused before anything is read.
+#include <cstddef>
+#include <vector>
+
+namespace trelk::platform {
+
+enum class FileRead {
+    Read,        // contents hold the whole file
+    Unreadable,  // missing, a folder, no permission, or a read error
+    NotRegular,  // a fifo, device or socket
+    TooLarge,    // more than the limit; reading stopped there
+};
+
+// Opens path without blocking and reads at most limit bytes of a regular file
+// into contents (resized to the file's length). The size the file claims is not
+// trusted: a file that grows past limit while being read is TooLarge too.
+FileRead ReadRegularFile(const char* path, std::size_t limit, std::vector<char>& contents);
+
+}  // namespace trelk::platform
