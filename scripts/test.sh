@@ -24,3 +24,4 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 echo "== tests (sanitize preset)"
 ctest --preset sanitize -j "$jobs"
+scripts/test-bigendian.sh
