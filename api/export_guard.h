@@ -1,20 +1,19 @@
 #pragma once
-// The one shape of every export: one process-wide lock for the whole call, and no
+// The one shape of every export: the library's lock for the whole call, and no
 // exception ever crosses into the caller.
 #include <cstdint>
 #include <exception>
 #include <mutex>
 
-#include "api/notifications.h"
-#include "api/result_codes.h"
+#include "base/library.h"
+#include "base/notifications.h"
+#include "base/result_codes.h"
 
 namespace trelk {
 
-std::mutex& ExportLock();
-
 template <class Operation>
 std::int32_t GuardedExport(const char* name, Operation&& operation) noexcept {
-    std::lock_guard<std::mutex> lock(ExportLock());
+    std::lock_guard<std::mutex> lock(TheLibrary().exportLock);
     try {
         return static_cast<std::int32_t>(operation());
     } catch (const std::exception& failure) {
@@ -22,7 +21,8 @@ std::int32_t GuardedExport(const char* name, Operation&& operation) noexcept {
     } catch (...) {
         PostNotification("ERROR: %s failed inside the library", name);
     }
-    return RESULT_INVALID_ARGUMENT;
+    // No argument and no controller answer caused it, so no code that blames either.
+    return RESULT_INTERNAL_ERROR;
 }
 
 // A null pointer where the caller must supply a buffer or an out-value.

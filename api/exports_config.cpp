@@ -1,8 +1,7 @@
 // Exports that load the machine configuration and download it.
 #include "TRELKMotionControlAPI.h"
-#include "api/controller_state.h"
+#include "api/configuration_download.h"
 #include "api/export_guard.h"
-#include "config/config_download.h"
 #include "config/config_loader.h"
 
 using namespace trelk;
@@ -12,12 +11,12 @@ extern "C" {
 TRELK_API int32_t TRELK_CALL zelAPILoadXMLConfig(const char* path) {
     return GuardedExport("zelAPILoadXMLConfig", [&]() -> int32_t {
         if (!path) return RejectNullPointer("zelAPILoadXMLConfig", "path");
-        return LoadXMLConfig(State(), path);
+        return LoadXMLConfig(State().config, path);
     });
 }
 
 TRELK_API int32_t TRELK_CALL zelAPIDownloadConfig(void) {
-    return GuardedExport("zelAPIDownloadConfig", [] { return DownloadConfig(State()); });
+    return GuardedExport("zelAPIDownloadConfig", [] { return DownloadConfig(TheLibrary()); });
 }
 
 }  // extern "C"

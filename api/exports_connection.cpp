@@ -1,9 +1,9 @@
 // Exports that find the controller, hold the session and keep the status current.
 #include "TRELKMotionControlAPI.h"
-#include "api/controller_state.h"
+#include "api/connect_session.h"
 #include "api/export_guard.h"
-#include "link/connection.h"
 #include "link/data_exchange.h"
+#include "link/session.h"
 
 using namespace trelk;
 
@@ -12,19 +12,19 @@ extern "C" {
 TRELK_API int32_t TRELK_CALL zelAPIConnect(const char* serialFilter, int32_t cyclePeriod, int32_t linkTimeout) {
     return GuardedExport("zelAPIConnect", [&]() -> int32_t {
         if (!serialFilter) return RejectNullPointer("zelAPIConnect", "serialFilter");
-        return Connect(State(), serialFilter, cyclePeriod, linkTimeout);
+        return Connect(TheLibrary(), serialFilter, cyclePeriod, linkTimeout);
     });
 }
 
 TRELK_API int32_t TRELK_CALL zelAPIDisconnect(void) {
     return GuardedExport("zelAPIDisconnect", [] {
-        DisconnectController(State());
+        DisconnectController(State().link, State().status);
         return RESULT_OK;
     });
 }
 
 TRELK_API int32_t TRELK_CALL zelCmdDataExchange(void) {
-    return GuardedExport("zelCmdDataExchange", [] { return DataExchange(State()); });
+    return GuardedExport("zelCmdDataExchange", [] { return DataExchange(State().link, State().status, State().counterFrequency); });
 }
 
 }  // extern "C"

@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "TRELKMotionControlAPI.h"
-#include "api/console_log.h"
-#include "api/controller_state.h"
 #include "api/export_guard.h"
 #include "api/library_lifecycle.h"
+#include "base/console_log.h"
+#include "base/product.h"
 #include "platform/console.h"
 
 using namespace trelk;
@@ -13,11 +13,11 @@ using namespace trelk;
 extern "C" {
 
 TRELK_API int32_t TRELK_CALL zelAPIInitialize(void) {
-    return GuardedExport("zelAPIInitialize", [] { return InitializeLibrary(State()); });
+    return GuardedExport("zelAPIInitialize", [] { return InitializeLibrary(TheLibrary()); });
 }
 
 TRELK_API int32_t TRELK_CALL zelAPIDispose(void) {
-    return GuardedExport("zelAPIDispose", [] { return DisposeLibrary(State()); });
+    return GuardedExport("zelAPIDispose", [] { return DisposeLibrary(TheLibrary()); });
 }
 
 TRELK_API int32_t TRELK_CALL zelAPIGetVersion(char* version) {

@@ -1,6 +1,5 @@
 // Exports that read the committed status; none of them talks to the controller.
 #include "TRELKMotionControlAPI.h"
-#include "api/controller_state.h"
 #include "api/export_guard.h"
 #include "commands/status_queries.h"
 

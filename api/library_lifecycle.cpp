@@ -1,26 +1,35 @@
 #include "api/library_lifecycle.h"
 
-#include "api/console_log.h"
-#include "api/controller_state.h"
-#include "api/notifications.h"
-#include "commands/arm.h"
-#include "link/connection.h"
+#include "api/arming.h"
+#include "base/console_log.h"
+#include "base/notifications.h"
+#include "base/product.h"
+#include "link/session.h"
+#include "link/udp_endpoint.h"
 #include "platform/clock.h"
 
 namespace trelk {
 
-ResultCode InitializeLibrary(ControllerState& state) {
+void ResetControllerState(ControllerState& state) {
+    ReleaseEndpoint(state.link.cyclicEndpoint);
+    ReleaseEndpoint(state.link.commandEndpoint);
+    const double frequency = state.counterFrequency;
+    state = ControllerState{};
+    state.counterFrequency = frequency;
+}
+
+ResultCode InitializeLibrary(Library& library) {
+    ControllerState& state = library.state;
     ResetControllerState(state);
     double frequency = 0.0;
     if (platform::ReadCounterFrequency(frequency)) state.counterFrequency = frequency;
-    state.lastReplyTime = 0;
     PostNotification("%s Motion Control API (v%s) Initialized", PRODUCT_NAME, API_VERSION);
     return RESULT_OK;
 }
 
-ResultCode DisposeLibrary(ControllerState& state) {
-    SendArmRequest(state, false, 0);
-    DisconnectController(state);
+ResultCode DisposeLibrary(Library& library) {
+    SendArmRequest(library, false, 0);
+    DisconnectController(library.state.link, library.state.status);
     ReleaseConsoleOutput();
     platform::SleepMilliseconds(1000);
     return RESULT_OK;

@@ -1,14 +1,17 @@
 #pragma once
-#include "api/result_codes.h"
+#include "base/library.h"
+#include "base/result_codes.h"
 
 namespace trelk {
 
-struct ControllerState;
+// Releases both endpoints (nothing is sent) and puts every member back to its
+// default; counterFrequency is kept.
+void ResetControllerState(ControllerState& state);
 
 // Back to the state of a fresh load, with the counter frequency read.
-ResultCode InitializeLibrary(ControllerState& state);
+ResultCode InitializeLibrary(Library& library);
 
 // Disarm, disconnect, console released, one-second pause.
-ResultCode DisposeLibrary(ControllerState& state);
+ResultCode DisposeLibrary(Library& library);
 
 }  // namespace trelk

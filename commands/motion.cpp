@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "api/controller_state.h"
-#include "api/notifications.h"
-#include "link/acknowledgement.h"
+#include "base/notifications.h"
+#include "base/product.h"
 #include "link/reply_check.h"
-#include "platform/clock.h"
+#include "link/transaction.h"
+#include "link/udp_endpoint.h"
 
 namespace trelk {
 
@@ -18,14 +18,34 @@ constexpr std::size_t CANCEL_LENGTH = 32;
 constexpr std::size_t HOMING_LENGTH = 32;
 constexpr std::size_t HOME_IN_PLACE_LENGTH = 32;
 
+// Move body.
+constexpr std::size_t MOVE_TYPE = 8;
+constexpr std::size_t MOVE_AXIS = 10;
+constexpr std::size_t MOVE_POSITION = 12;
+constexpr std::size_t MOVE_ACCELERATION = 16;
+constexpr std::size_t MOVE_SPEED = 20;
+constexpr std::size_t MOVE_SEQUENCE_ID = 24;
+// Cancel body.
+constexpr std::size_t CANCEL_AXIS = 8;
+// Home-in-place body.
+constexpr std::size_t HOME_IN_PLACE_AXIS = 8;
+constexpr std::size_t HOME_IN_PLACE_POSITION = 12;
+// Homing body.
+constexpr std::size_t HOMING_POSITION = 8;
+constexpr std::size_t HOMING_SPEED = 12;
+constexpr std::size_t HOMING_ACCELERATION = 16;
+constexpr std::size_t HOMING_MODE = 20;
+constexpr std::size_t HOMING_AXIS = 24;
+
 // Online, then arm state, then axis range; each failure posts its own text.
-bool PassesMotionChecks(const ControllerState& state, const char* action, std::uint32_t axis, ResultCode& result) {
-    if (!state.online) {
+bool PassesMotionChecks(const LinkRecord& link, const StatusRecord& status, const char* action, std::uint32_t axis,
+                        ResultCode& result) {
+    if (!link.online) {
         PostNotification("ERROR: %s Failed. %s is currently Offline", action, PRODUCT_NAME);
         result = RESULT_OFFLINE;
         return false;
     }
-    if (state.status.armed == 0) {
+    if (status.image.armed == 0) {
         PostNotification("ERROR: %s Failed. %s is currently Disarmed", action, PRODUCT_NAME);
         result = RESULT_WRONG_ARM_STATE;
         return false;
@@ -38,13 +58,10 @@ bool PassesMotionChecks(const ControllerState& state, const char* action, std::u
     return true;
 }
 
-AwaitResult SendAndAwait(ControllerState& state, CommandBuffer& buffer, std::size_t length, std::uint32_t code,
-                         int tries, unsigned pauseMs, std::uint32_t& errorCode) {
-    DiscardWaitingDatagrams(state.commandEndpoint.get());
-    SendDatagram(state.commandEndpoint.get(), state.controllerAddress.c_str(), COMMAND_PORT, buffer.data(), length);
-    if (pauseMs > 0) platform::SleepMilliseconds(pauseMs);
-    return AwaitAcknowledgement(state.commandEndpoint.get(), buffer.data(), code, tries, errorCode,
-                                state.controllerAddress);
+// The command's own buffer is also the reception buffer of its answer.
+TransactionResult Send(const LinkRecord& link, const AcknowledgedCommand& command, CommandBuffer& buffer,
+                       std::size_t length) {
+    return SendAcknowledged(link, command, wire::ConstBytes(buffer).first(length), buffer.data());
 }
 }  // namespace
 
@@ -52,79 +69,78 @@ std::uint32_t HomingModeWord(bool homeSensor, bool indexPulse, bool reverse) {
     return (homeSensor ? 20u : 40u) + (indexPulse ? 0x400u : 0u) + (reverse ? 0x200u : 0u);
 }
 
-ResultCode ExecuteMove(ControllerState& state, std::uint32_t axis, double position, double speed,
-                       double acceleration, std::int32_t moveType, std::int32_t sequenceId) {
+ResultCode ExecuteMove(const LinkRecord& link, const StatusRecord& status, MachineConfiguration& config,
+                       std::uint32_t axis, double position, double speed, double acceleration, std::int32_t moveType,
+                       std::int32_t sequenceId) {
     ResultCode result = RESULT_OK;
-    if (!PassesMotionChecks(state, "Execute Motion", axis, result)) return result;
+    if (!PassesMotionChecks(link, status, "Execute Motion", axis, result)) return result;
     CommandBuffer buffer{};
-    WritePacketHeader(buffer.data(), CODE_MOVE);
-    WriteHalf(buffer.data(), 8, static_cast<std::uint16_t>(moveType));
-    WriteHalf(buffer.data(), 10, static_cast<std::uint16_t>(axis));
-    WriteFloat(buffer.data(), 12, static_cast<float>(position));
-    WriteFloat(buffer.data(), 16, static_cast<float>(acceleration));
+    WritePacketHeader(buffer, CODE_MOVE);
+    wire::StoreU16(buffer, MOVE_TYPE, static_cast<std::uint16_t>(moveType));
+    wire::StoreU16(buffer, MOVE_AXIS, static_cast<std::uint16_t>(axis));
+    wire::StoreF32(buffer, MOVE_POSITION, static_cast<float>(position));
+    wire::StoreF32(buffer, MOVE_ACCELERATION, static_cast<float>(acceleration));
     // The move rounds the speed to a float first, then converts it to units per second.
-    WriteFloat(buffer.data(), 20, static_cast<float>(speed) / 60.0f);
-    WriteWord(buffer.data(), 24, static_cast<std::uint32_t>(sequenceId));
-    float& countsPerUnit = state.axisConfig[axis].CountsPerUnit;
+    wire::StoreF32(buffer, MOVE_SPEED, static_cast<float>(speed) / 60.0f);
+    wire::StoreI32(buffer, MOVE_SEQUENCE_ID, sequenceId);
+    float& countsPerUnit = config.axisConfig[axis].CountsPerUnit;
     if (countsPerUnit == 0.0f) countsPerUnit = 1.0f;
-    std::uint32_t errorCode = 0;
-    const AwaitResult await = SendAndAwait(state, buffer, MOVE_LENGTH, CODE_MOVE, MOTION_TRIES, 0, errorCode);
-    if (await != AWAIT_ACKNOWLEDGED) {
-        PostNotification("ERROR: Execute Motion Failed. ErrorCode: (%d)", static_cast<int>(errorCode));
-        return ResultFromAwait(await);
+    const TransactionResult sent = Send(link, {CODE_MOVE, MOTION_TRIES}, buffer, MOVE_LENGTH);
+    if (!sent.acknowledged()) {
+        PostNotification("ERROR: Execute Motion Failed. ErrorCode: (%d)", static_cast<int>(sent.errorCode));
+        return ResultFromAwait(sent.outcome);
     }
     PostNotification("Starting motion (ID: %d)", sequenceId);
     return RESULT_OK;
 }
 
-ResultCode CancelMove(ControllerState& state, std::uint32_t axis, std::int32_t cancelOption) {
+ResultCode CancelMove(const LinkRecord& link, const StatusRecord& status, std::uint32_t axis,
+                      std::int32_t cancelOption) {
     ResultCode result = RESULT_OK;
-    if (!PassesMotionChecks(state, "Cancel Motion", axis, result)) return result;
+    if (!PassesMotionChecks(link, status, "Cancel Motion", axis, result)) return result;
     const std::uint32_t code = (cancelOption & 0xFF) != 0 ? CODE_CANCEL_OPTION : CODE_CANCEL;
     CommandBuffer buffer{};
-    WritePacketHeader(buffer.data(), code);
-    WriteWord(buffer.data(), 8, axis);
-    std::uint32_t errorCode = 0;
-    const AwaitResult await = SendAndAwait(state, buffer, CANCEL_LENGTH, code, MOTION_TRIES, 0, errorCode);
-    if (await != AWAIT_ACKNOWLEDGED) {
-        PostNotification("ERROR: Cancel Motion Failed. ErrorCode: (%X)", errorCode);
-        return ResultFromAwait(await);
+    WritePacketHeader(buffer, code);
+    wire::StoreU32(buffer, CANCEL_AXIS, axis);
+    const TransactionResult sent = Send(link, {code, MOTION_TRIES}, buffer, CANCEL_LENGTH);
+    if (!sent.acknowledged()) {
+        PostNotification("ERROR: Cancel Motion Failed. ErrorCode: (%X)", sent.errorCode);
+        return ResultFromAwait(sent.outcome);
     }
     return RESULT_OK;
 }
 
-ResultCode ExecuteHoming(ControllerState& state, std::uint32_t axis, double position, double speed,
-                         double acceleration, std::int32_t reverse) {
+ResultCode ExecuteHoming(const LinkRecord& link, const StatusRecord& status, const MachineConfiguration& config,
+                         std::uint32_t axis, double position, double speed, double acceleration,
+                         std::int32_t reverse) {
     ResultCode result = RESULT_OK;
-    if (!PassesMotionChecks(state, "Execute Homing", axis, result)) return result;
-    const bool homeSensor = state.axisConfig[axis].HomeSensorInput != NO_SENSOR;
-    const bool indexPulse = state.useIndexPulse[axis];
+    if (!PassesMotionChecks(link, status, "Execute Homing", axis, result)) return result;
+    const bool homeSensor = config.axisConfig[axis].HomeSensorInput != NO_SENSOR;
+    const bool indexPulse = config.useIndexPulse[axis];
     CommandBuffer buffer{};
     if (!homeSensor && !indexPulse) {
         PostNotification("WARNING: 'Home Sensor' or 'Index Pulse' not used, executing home in place");
-        WritePacketHeader(buffer.data(), CODE_HOME_IN_PLACE);
-        WriteWord(buffer.data(), 8, axis);
-        WriteFloat(buffer.data(), 12, static_cast<float>(position));
-        SendDatagram(state.commandEndpoint.get(), state.controllerAddress.c_str(), COMMAND_PORT, buffer.data(),
+        WritePacketHeader(buffer, CODE_HOME_IN_PLACE);
+        wire::StoreU32(buffer, HOME_IN_PLACE_AXIS, axis);
+        wire::StoreF32(buffer, HOME_IN_PLACE_POSITION, static_cast<float>(position));
+        SendDatagram(link.commandEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, buffer.data(),
                      HOME_IN_PLACE_LENGTH);
         return RESULT_OK;
     }
-    WritePacketHeader(buffer.data(), CODE_HOMING);
-    WriteFloat(buffer.data(), 8, static_cast<float>(position));
+    WritePacketHeader(buffer, CODE_HOMING);
+    wire::StoreF32(buffer, HOMING_POSITION, static_cast<float>(position));
     // Homing converts to units per second before rounding to a float.
-    WriteFloat(buffer.data(), 12, static_cast<float>(speed / 60.0));
-    WriteFloat(buffer.data(), 16, static_cast<float>(acceleration));
-    WriteWord(buffer.data(), 20, HomingModeWord(homeSensor, indexPulse, (reverse & 0xFF) != 0));
-    buffer[24] = static_cast<std::uint8_t>(axis);
-    std::uint32_t errorCode = 0;
-    const AwaitResult await =
-        SendAndAwait(state, buffer, HOMING_LENGTH, CODE_HOMING, HOMING_TRIES, HOMING_PAUSE_MS, errorCode);
-    if (await != AWAIT_ACKNOWLEDGED) {
+    wire::StoreF32(buffer, HOMING_SPEED, static_cast<float>(speed / 60.0));
+    wire::StoreF32(buffer, HOMING_ACCELERATION, static_cast<float>(acceleration));
+    wire::StoreU32(buffer, HOMING_MODE, HomingModeWord(homeSensor, indexPulse, (reverse & 0xFF) != 0));
+    wire::StoreU8(buffer, HOMING_AXIS, static_cast<std::uint8_t>(axis));
+    const TransactionResult sent = Send(link, {CODE_HOMING, HOMING_TRIES, HOMING_PAUSE_MS}, buffer, HOMING_LENGTH);
+    if (!sent.acknowledged()) {
         PostNotification(
             "ERROR: Execute Homing Sequence Failed. ErrorCode: (%d). Try homing again or Jog Axis to move away from "
             "Index pulse and/or home sensor",
-            static_cast<int>(errorCode));
-        return ResultFromAwait(await);
+            static_cast<int>(sent.errorCode));
+        return ResultFromAwait(sent.outcome);
     }
     return RESULT_OK;
 }

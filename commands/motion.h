@@ -1,22 +1,27 @@
 #pragma once
 #include <cstdint>
 
-#include "api/result_codes.h"
+#include "base/link_record.h"
+#include "base/machine_configuration.h"
+#include "base/result_codes.h"
+#include "base/status_image.h"
 
 namespace trelk {
-
-struct ControllerState;
 
 inline constexpr int MOTION_TRIES = 100;
 inline constexpr int HOMING_TRIES = 250;
 inline constexpr unsigned HOMING_PAUSE_MS = 10;
 
 // speed in units per minute (travels per second), acceleration in units/s^2.
-ResultCode ExecuteMove(ControllerState& state, std::uint32_t axis, double position, double speed,
-                       double acceleration, std::int32_t moveType, std::int32_t sequenceId);
-ResultCode CancelMove(ControllerState& state, std::uint32_t axis, std::int32_t cancelOption);
-ResultCode ExecuteHoming(ControllerState& state, std::uint32_t axis, double position, double speed,
-                         double acceleration, std::int32_t reverse);
+// A move writes 1.0 into the axis's CountsPerUnit when it is zero.
+ResultCode ExecuteMove(const LinkRecord& link, const StatusRecord& status, MachineConfiguration& config,
+                       std::uint32_t axis, double position, double speed, double acceleration, std::int32_t moveType,
+                       std::int32_t sequenceId);
+ResultCode CancelMove(const LinkRecord& link, const StatusRecord& status, std::uint32_t axis,
+                      std::int32_t cancelOption);
+ResultCode ExecuteHoming(const LinkRecord& link, const StatusRecord& status, const MachineConfiguration& config,
+                         std::uint32_t axis, double position, double speed, double acceleration,
+                         std::int32_t reverse);
 
 // Homing mode word: 20 with a home sensor, 40 without; +0x400 index pulse; +0x200 reverse.
 std::uint32_t HomingModeWord(bool homeSensor, bool indexPulse, bool reverse);

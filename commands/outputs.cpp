@@ -2,27 +2,31 @@
 
 #include <array>
 
-#include "api/controller_state.h"
-#include "api/notifications.h"
-#include "link/acknowledgement.h"
+#include "base/notifications.h"
+#include "base/product.h"
 #include "link/reply_check.h"
+#include "link/transaction.h"
+#include "link/udp_endpoint.h"
 
 namespace trelk {
 
 namespace {
 constexpr std::size_t DAC_LENGTH = 16;
 constexpr std::size_t CLEAR_LENGTH = 12;
+// DAC body.
+constexpr std::size_t DAC_CHANNEL = 8;
+constexpr std::size_t DAC_VOLTAGE = 12;
 
-void SendUnacknowledged(ControllerState& state, std::uint32_t code) {
+void SendUnacknowledged(const LinkRecord& link, std::uint32_t code) {
     std::array<std::uint8_t, CLEAR_LENGTH> datagram{};
-    WritePacketHeader(datagram.data(), code);
-    SendDatagram(state.commandEndpoint.get(), state.controllerAddress.c_str(), COMMAND_PORT, datagram.data(),
+    WritePacketHeader(datagram, code);
+    SendDatagram(link.commandEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, datagram.data(),
                  datagram.size());
 }
 }  // namespace
 
-ResultCode SetDACOutput(ControllerState& state, std::int32_t, double voltage) {
-    if (!state.online) {
+ResultCode SetDACOutput(const LinkRecord& link, std::int32_t, double voltage) {
+    if (!link.online) {
         PostNotification("ERROR: Set DAC Output Failed. %s is currently Offline", PRODUCT_NAME);
         return RESULT_OFFLINE;
     }
@@ -32,28 +36,24 @@ ResultCode SetDACOutput(ControllerState& state, std::int32_t, double voltage) {
         return RESULT_INVALID_ARGUMENT;
     }
     std::array<std::uint8_t, MAX_REPLY_LENGTH> buffer{};
-    WritePacketHeader(buffer.data(), CODE_DAC);
-    WriteWord(buffer.data(), 8, 0);
-    WriteFloat(buffer.data(), 12, static_cast<float>(voltage));
-    DiscardWaitingDatagrams(state.commandEndpoint.get());
-    SendDatagram(state.commandEndpoint.get(), state.controllerAddress.c_str(), COMMAND_PORT, buffer.data(),
-                 DAC_LENGTH);
-    std::uint32_t errorCode = 0;
-    const AwaitResult await = AwaitAcknowledgement(state.commandEndpoint.get(), buffer.data(), CODE_DAC, DAC_TRIES,
-                                                   errorCode, state.controllerAddress);
-    if (await != AWAIT_ACKNOWLEDGED) {
-        PostNotification("ERROR: Set DAC Output Failed. ErrorCode: (%d)", static_cast<int>(errorCode));
-        if (await == AWAIT_REFUSED && errorCode == DAC_RANGE_ERROR) {
+    WritePacketHeader(buffer, CODE_DAC);
+    wire::StoreU32(buffer, DAC_CHANNEL, 0);
+    wire::StoreF32(buffer, DAC_VOLTAGE, static_cast<float>(voltage));
+    const TransactionResult sent =
+        SendAcknowledged(link, {CODE_DAC, DAC_TRIES}, wire::ConstBytes(buffer).first(DAC_LENGTH), buffer.data());
+    if (!sent.acknowledged()) {
+        PostNotification("ERROR: Set DAC Output Failed. ErrorCode: (%d)", static_cast<int>(sent.errorCode));
+        if (sent.outcome == AWAIT_REFUSED && sent.errorCode == DAC_RANGE_ERROR) {
             PostNotification("ERROR: Set DAC Output Failed. Voltage must be 0.00V - 10.00V");
         }
-        return ResultFromAwait(await);
+        return ResultFromAwait(sent.outcome);
     }
     PostNotification("DAC Output Volts set");
     return RESULT_OK;
 }
 
-ResultCode SetDigitalOutput(ControllerState& state, std::uint32_t port, std::uint32_t bit, std::int32_t on) {
-    if (!state.online) return RESULT_OFFLINE;
+ResultCode SetDigitalOutput(LinkRecord& link, std::uint32_t port, std::uint32_t bit, std::int32_t on) {
+    if (!link.online) return RESULT_OFFLINE;
     std::uint32_t maskBit = 0;
     if (port == 0) {
         if (bit > 31) return RESULT_INVALID_ARGUMENT;
@@ -63,15 +63,15 @@ ResultCode SetDigitalOutput(ControllerState& state, std::uint32_t port, std::uin
         maskBit = (port - 11) * 8 + bit;
     }
     if ((on & 0xFF) != 0) {
-        state.digitalOutputMask |= 1u << maskBit;
+        link.digitalOutputMask |= 1u << maskBit;
     } else {
-        state.digitalOutputMask &= ~(1u << maskBit);
+        link.digitalOutputMask &= ~(1u << maskBit);
     }
     return RESULT_OK;
 }
 
-ResultCode ClearAxisPosition(ControllerState& state, std::int32_t axis) {
-    if (!state.online) {
+ResultCode ClearAxisPosition(const LinkRecord& link, const StatusRecord& status, std::int32_t axis) {
+    if (!link.online) {
         PostNotification("ERROR: Reset Axis Position Failed. %s is currently Offline", PRODUCT_NAME);
         return RESULT_OFFLINE;
     }
@@ -80,17 +80,17 @@ ResultCode ClearAxisPosition(ControllerState& state, std::int32_t axis) {
         PostNotification("ERROR: Reset Axis Position Failed. Axis number must be from 0 - %d", AXIS_COUNT - 1);
         return RESULT_INVALID_ARGUMENT;
     }
-    if (state.status.statusFlags & (1u << (STATUS_MOTION_SHIFT + static_cast<unsigned>(axis)))) {
+    if (status.image.statusFlags & (1u << (STATUS_MOTION_SHIFT + static_cast<unsigned>(axis)))) {
         PostNotification("ERROR: Reset Axis Position Failed. Cannot reset while motion is active");
         return RESULT_INVALID_ARGUMENT;
     }
-    SendUnacknowledged(state, CODE_CLEAR_AXIS_BASE + static_cast<std::uint32_t>(axis));
+    SendUnacknowledged(link, CODE_CLEAR_AXIS_BASE + static_cast<std::uint32_t>(axis));
     PostNotification("Resetting axis %d", axis);
     return RESULT_OK;
 }
 
-ResultCode ClearEncoderCounts(ControllerState& state, std::int32_t channel) {
-    if (!state.online) {
+ResultCode ClearEncoderCounts(const LinkRecord& link, std::int32_t channel) {
+    if (!link.online) {
         PostNotification("ERROR: Reset Encoder Counts Failed. %s is currently Offline", PRODUCT_NAME);
         return RESULT_OFFLINE;
     }
@@ -99,7 +99,7 @@ ResultCode ClearEncoderCounts(ControllerState& state, std::int32_t channel) {
                          ENCODER_CHANNEL_COUNT - 1);
         return RESULT_INVALID_ARGUMENT;
     }
-    SendUnacknowledged(state, CODE_CLEAR_ENCODER_BASE + static_cast<std::uint32_t>(channel));
+    SendUnacknowledged(link, CODE_CLEAR_ENCODER_BASE + static_cast<std::uint32_t>(channel));
     PostNotification("Clearing Encoder Channel");
     return RESULT_OK;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "api/controller_state.h"
+#include "base/controller_state.h"
 
 namespace trelk {
 
@@ -17,102 +17,102 @@ bool PortInRange(std::uint32_t port) { return port >= FIRST_IO_PORT && port <= L
 }  // namespace
 
 ResultCode IsOnline(const ControllerState& state, std::uint8_t* value) {
-    *value = Flag(state.online);
+    *value = Flag(state.link.online);
     return RESULT_OK;
 }
 
 ResultCode IsArmed(const ControllerState& state, std::uint8_t* value) {
     *value = 0;
-    if (!state.online) return RESULT_OFFLINE;
-    *value = Flag(state.status.armed != 0);
+    if (!state.link.online) return RESULT_OFFLINE;
+    *value = Flag(state.status.image.armed != 0);
     return RESULT_OK;
 }
 
 ResultCode GetSerial(const ControllerState& state, char* text) {
     text[0] = '0';
     text[1] = '\0';
-    if (!state.online) return RESULT_OFFLINE;
-    std::snprintf(text, 9, "%x", state.serialNumber);
+    if (!state.link.online) return RESULT_OFFLINE;
+    std::snprintf(text, 9, "%x", state.link.serialNumber);
     return RESULT_OK;
 }
 
 ResultCode GetFollowError(const ControllerState& state, std::uint32_t axis, double* value) {
-    if (!state.online) return RESULT_OFFLINE;
+    if (!state.link.online) return RESULT_OFFLINE;
     if (!AxisInRange(axis)) return RESULT_INVALID_ARGUMENT;
-    *value = static_cast<double>(state.status.followError[axis]);
+    *value = static_cast<double>(state.status.image.followError[axis]);
     return RESULT_OK;
 }
 
 ResultCode GetFollowErrorBits(const ControllerState& state, std::int32_t* value) {
-    if (!state.online) return RESULT_OFFLINE;
-    *value = static_cast<std::int32_t>((state.status.statusFlags >> STATUS_FOLLOW_ERROR_SHIFT) & 0xFFu);
+    if (!state.link.online) return RESULT_OFFLINE;
+    *value = static_cast<std::int32_t>((state.status.image.statusFlags >> STATUS_FOLLOW_ERROR_SHIFT) & 0xFFu);
     return RESULT_OK;
 }
 
 ResultCode IsHomeFound(const ControllerState& state, std::uint32_t axis, std::uint8_t* value) {
-    if (!state.online) return RESULT_OFFLINE;
+    if (!state.link.online) return RESULT_OFFLINE;
     if (!AxisInRange(axis)) return RESULT_INVALID_ARGUMENT;
-    *value = Flag(IsBitSet(state.status.homeFlags, HOME_FOUND_SHIFT + axis));
+    *value = Flag(IsBitSet(state.status.image.homeFlags, HOME_FOUND_SHIFT + axis));
     return RESULT_OK;
 }
 
 ResultCode IsMoving(const ControllerState& state, std::uint32_t axis, std::uint8_t* value) {
-    if (!state.online) return RESULT_OFFLINE;
+    if (!state.link.online) return RESULT_OFFLINE;
     if (!AxisInRange(axis)) return RESULT_INVALID_ARGUMENT;
-    *value = Flag(IsBitSet(state.movingBits, axis));
+    *value = Flag(IsBitSet(state.status.movingBits, axis));
     return RESULT_OK;
 }
 
 ResultCode GetAxisPosition(ControllerState& state, std::uint32_t axis, double* value) {
-    if (!state.online) return RESULT_OFFLINE;
+    if (!state.link.online) return RESULT_OFFLINE;
     if (!AxisInRange(axis)) return RESULT_INVALID_ARGUMENT;
-    float& countsPerUnit = state.axisConfig[axis].CountsPerUnit;
+    float& countsPerUnit = state.config.axisConfig[axis].CountsPerUnit;
     if (countsPerUnit == 0.0f) countsPerUnit = 1.0f;  // also catches -0.0
-    *value = static_cast<double>(state.status.position[axis]) / static_cast<double>(countsPerUnit);
+    *value = static_cast<double>(state.status.image.position[axis]) / static_cast<double>(countsPerUnit);
     return RESULT_OK;
 }
 
 ResultCode IsMotionDone(const ControllerState& state, std::int32_t axis, std::int32_t sequenceId, std::uint8_t* value) {
-    if (!state.online) return RESULT_OFFLINE;
-    const std::uint32_t flags = state.status.statusFlags;
+    if (!state.link.online) return RESULT_OFFLINE;
+    const std::uint32_t flags = state.status.image.statusFlags;
     if (axis == -1) {
         *value = Flag(((flags >> STATUS_MOTION_SHIFT) & 0xFFu) == 0);
         return RESULT_OK;
     }
     if (axis < 0 || axis >= AXIS_COUNT) return RESULT_INVALID_ARGUMENT;
     const bool idle = !IsBitSet(flags, STATUS_MOTION_SHIFT + static_cast<unsigned>(axis));
-    *value = Flag(idle && state.status.sequenceId[axis] == sequenceId);
+    *value = Flag(idle && state.status.image.sequenceId[axis] == sequenceId);
     return RESULT_OK;
 }
 
 ResultCode GetMotionSequenceID(const ControllerState& state, std::uint32_t axis, std::int32_t* value) {
-    if (!state.online) return RESULT_OFFLINE;
+    if (!state.link.online) return RESULT_OFFLINE;
     if (!AxisInRange(axis)) return RESULT_INVALID_ARGUMENT;
-    *value = state.status.sequenceId[axis];
+    *value = state.status.image.sequenceId[axis];
     return RESULT_OK;
 }
 
 ResultCode GetEncoderCounts(const ControllerState& state, std::uint32_t channel, std::int32_t* value) {
-    if (!state.online) return RESULT_OFFLINE;
+    if (!state.link.online) return RESULT_OFFLINE;
     if (channel >= static_cast<std::uint32_t>(ENCODER_CHANNEL_COUNT)) return RESULT_INVALID_ARGUMENT;
-    *value = state.status.encoderCount[channel];
+    *value = state.status.image.encoderCount[channel];
     return RESULT_OK;
 }
 
 ResultCode GetDigitalInput(const ControllerState& state, std::uint32_t port, std::uint32_t bit, std::uint8_t* value) {
-    if (!state.online) return RESULT_OFFLINE;
+    if (!state.link.online) return RESULT_OFFLINE;
     if (bit > 15 || !PortInRange(port)) return RESULT_INVALID_ARGUMENT;
     const bool lowWord = port <= 12;
-    const std::uint32_t word = lowWord ? state.status.digitalInputsLow : state.status.digitalInputsHigh;
+    const std::uint32_t word = lowWord ? state.status.image.digitalInputsLow : state.status.image.digitalInputsHigh;
     const unsigned shift = ((port - FIRST_IO_PORT) % 2) * 16 + bit;
     *value = Flag(IsBitSet(word, shift));
     return RESULT_OK;
 }
 
 ResultCode GetDigitalOutput(const ControllerState& state, std::uint32_t port, std::uint32_t bit, std::uint8_t* value) {
-    if (!state.online) return RESULT_OFFLINE;
+    if (!state.link.online) return RESULT_OFFLINE;
     if (bit > 7 || !PortInRange(port)) return RESULT_INVALID_ARGUMENT;
-    *value = Flag(IsBitSet(state.status.digitalOutputs, (port - FIRST_IO_PORT) * 8 + bit));
+    *value = Flag(IsBitSet(state.status.image.digitalOutputs, (port - FIRST_IO_PORT) * 8 + bit));
     return RESULT_OK;
 }
 

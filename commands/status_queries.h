@@ -1,12 +1,13 @@
 #pragma once
-// Reads of the committed status; none talks to the controller. Out-flags are one byte.
+// Reads of the committed status; none talks to the controller. Out-flags are one
+// byte. They read across the records (online and serial from the link, the
+// status, the axis scale), so they take the whole state.
 #include <cstdint>
 
-#include "api/result_codes.h"
+#include "base/controller_state.h"
+#include "base/result_codes.h"
 
 namespace trelk {
-
-struct ControllerState;
 
 ResultCode IsOnline(const ControllerState& state, std::uint8_t* value);
 ResultCode IsArmed(const ControllerState& state, std::uint8_t* value);

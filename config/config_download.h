@@ -1,19 +1,20 @@
 #pragma once
 #include <cstddef>
 
-#include "api/result_codes.h"
+#include "base/link_record.h"
+#include "base/machine_configuration.h"
+#include "base/result_codes.h"
 
 namespace trelk {
-
-struct ControllerState;
 
 inline constexpr int AXIS_RECORD_TRIES = 1000;
 inline constexpr int IO_RECORD_TRIES = 100;
 inline constexpr unsigned IO_RECORD_PAUSE_MS = 10;
 inline constexpr std::size_t AXIS_RECORD_DATAGRAM_LENGTH = 92;
 
-// Disarms, then sends the loaded configuration: per axis its axis record and its
-// servo filter record, then the I/O block, each acknowledged before the next.
-ResultCode DownloadConfig(ControllerState& state);
+// Sends the loaded configuration to a disarmed controller: per axis its axis record
+// and its servo filter record, then the I/O block, each acknowledged before the
+// next. The caller has checked that a configuration is loaded and the link online.
+ResultCode SendConfiguration(LinkRecord& link, MachineConfiguration& config);
 
 }  // namespace trelk

@@ -3,8 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "api/controller_state.h"
-#include "api/notifications.h"
+#include "base/notifications.h"
 #include "config/config_words.h"
 #include "config/number_text.h"
 #include "config/xml_file.h"
@@ -137,8 +136,8 @@ ResultCode LoadAxis(CXMLFile& file, const char* axis, AxisConfig& record, PidCon
     return RESULT_OK;
 }
 
-void LoadInputsAndOutputs(CXMLFile& file, ControllerState& state) {
-    IoConfig& io = state.ioConfig;
+void LoadInputsAndOutputs(CXMLFile& file, MachineConfiguration& config) {
+    IoConfig& io = config.ioConfig;
     io.SensorDebounce = LowHalf(file.ReadInt("SensorDebounce", nullptr, nullptr, DEFAULT_SENSOR_DEBOUNCE));
     // Any non-zero value marks the E-stop active low; its input number is not checked.
     const std::int32_t eStopActiveLow = file.ReadInt("EStopActiveLow", nullptr, nullptr, 0);
@@ -146,7 +145,7 @@ void LoadInputsAndOutputs(CXMLFile& file, ControllerState& state) {
     if (eStopActiveLow != 0) io.EStopInput |= SENSOR_ACTIVE_LOW;
 
     io.AnalogSpindleScale = file.ReadFloat("AnalogSpindleScale", nullptr, nullptr, DEFAULT_ANALOG_SPINDLE_SCALE);
-    state.analogSpindleScale = io.AnalogSpindleScale;
+    config.analogSpindleScale = io.AnalogSpindleScale;
     for (float& value : io.AuxFloats) value = 0.0f;
     for (std::uint16_t& word : io.AuxWords) word = AUX_WORD_VALUE;
 
@@ -162,8 +161,8 @@ void LoadInputsAndOutputs(CXMLFile& file, ControllerState& state) {
 
 }  // namespace
 
-ResultCode LoadXMLConfig(ControllerState& state, const char* path) {
-    state.configLoaded = false;
+ResultCode LoadXMLConfig(MachineConfiguration& config, const char* path) {
+    config.configLoaded = false;
     CXMLFile file(path);
     if (!file.Open(ROOT_ELEMENT)) {
         if (file.Refusal().empty()) {
@@ -175,11 +174,11 @@ ResultCode LoadXMLConfig(ControllerState& state, const char* path) {
         return RESULT_CONFIG_ERROR;
     }
 
-    std::memset(state.axisConfig, 0, sizeof state.axisConfig);
+    std::memset(config.axisConfig, 0, sizeof config.axisConfig);
     try {
         for (int axis = 0; axis < AXIS_COUNT; ++axis) {
-            const ResultCode result = LoadAxis(file, AXIS_ELEMENTS[axis], state.axisConfig[axis],
-                                               state.pidConfig[axis], state.useIndexPulse[axis]);
+            const ResultCode result = LoadAxis(file, AXIS_ELEMENTS[axis], config.axisConfig[axis],
+                                               config.pidConfig[axis], config.useIndexPulse[axis]);
             if (result != RESULT_OK) return result;
         }
     } catch (const ValueTooLong& value) {
@@ -189,10 +188,10 @@ ResultCode LoadXMLConfig(ControllerState& state, const char* path) {
             value.axis, value.key, value.subkey, path, CXMLFile::MAX_STRING_LENGTH);
         return RESULT_CONFIG_ERROR;
     }
-    LoadInputsAndOutputs(file, state);
+    LoadInputsAndOutputs(file, config);
 
     PostNotification("XML Configuration Loaded (%s)", path);
-    state.configLoaded = true;
+    config.configLoaded = true;
     return RESULT_OK;
 }
 

@@ -1,11 +1,10 @@
 #pragma once
-#include "api/result_codes.h"
+#include "base/machine_configuration.h"
+#include "base/result_codes.h"
 
 namespace trelk {
 
-struct ControllerState;
-
 // Reads the XML machine configuration at path into the configuration records.
-ResultCode LoadXMLConfig(ControllerState& state, const char* path);
+ResultCode LoadXMLConfig(MachineConfiguration& config, const char* path);
 
 }  // namespace trelk

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <span>
 
-#include "config/config_records.h"
+#include "base/machine_configuration.h"
 
 namespace trelk {
 

@@ -97,7 +97,11 @@ bool CXMLFile::Open(const char* rootName) noexcept {
         }
         const pugi::xml_parse_result parsed =
             document_->load_buffer_inplace(contents_.data(), contents_.size(), PARSE_OPTIONS, pugi::encoding_auto);
-        if (!parsed) return false;
+        if (!parsed) {
+            refusal_ = std::string("it is not well-formed XML: ") + parsed.description() + " at offset " +
+                       std::to_string(parsed.offset);
+            return false;
+        }
         children_.reserve(EXPECTED_ELEMENTS);
         // The parser accepts several top-level elements; a well-formed file has one.
         pugi::xml_node root;

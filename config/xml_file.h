@@ -44,7 +44,8 @@ public:
     static constexpr std::size_t MAX_FILE_BYTES = 64u * 1024u * 1024u;
 
     // Why Open refused a file that exists but must not be read (a fifo, a device,
-    // a file over MAX_FILE_BYTES); empty for every other outcome.
+    // a file over MAX_FILE_BYTES), or the parser's description of where the file
+    // is not well-formed and the byte offset there; empty for every other outcome.
     const std::string& Refusal() const { return refusal_; }
 
     // First child element of parent whose local name equals name exactly. A child

@@ -1,7 +1,7 @@
 /*
  * TRELKMotionControlAPI - host library for the TRELK Ethernet motion controller.
  *
- * Every function returns a result code (TRELK_RESULT_...); the reason for a
+ * Every function returns a result code (RESULT_..., below); the reason for a
  * failure is posted as a text notification that zelAPIGetLastNotification
  * reads back and that the console echoes once zelAPIOpenConsole was called.
  * Nothing is allocated for the caller: every buffer and out-value belongs to
@@ -48,7 +48,9 @@ typedef enum TRELKResultCode {
     RESULT_CONTROLLER_ERROR = 4, /* the controller refused, or disarmed by itself */
     RESULT_NO_RESPONSE = 5,      /* no acknowledgement within the command's tries */
     RESULT_SESSION_MISMATCH = 6, /* a status reply belonged to another session; link dropped */
-    RESULT_CONFIG_ERROR = 7      /* configuration file unusable, not loaded, or download failed */
+    RESULT_CONFIG_ERROR = 7,     /* configuration file unusable, not loaded, or download failed */
+    RESULT_INTERNAL_ERROR = 8    /* the library failed inside itself (out of memory): neither the arguments nor
+                                    the controller are at fault; the notification names the function and cause */
 } TRELKResultCode;
 
 /* ---- Library ---------------------------------------------------------- */

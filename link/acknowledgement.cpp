@@ -1,7 +1,8 @@
 #include "link/acknowledgement.h"
 
-#include "api/notifications.h"
+#include "base/notifications.h"
 #include "link/reply_check.h"
+#include "link/udp_endpoint.h"
 #include "platform/clock.h"
 
 namespace trelk {
@@ -13,6 +14,7 @@ constexpr long BETWEEN_TRIES_MICROSECONDS = 1000;
 
 AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* receiveBuffer, std::uint32_t code,
                                  int tries, std::uint32_t& errorCode, std::uint32_t expectedSender) {
+    const ExpectedReply expected{code, expectedSender};
     int left = tries < 0 ? 0 : tries;
     for (;;) {
         if (IsOpen(endpoint) &&
@@ -21,10 +23,11 @@ AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* rece
             const long length =
                 platform::ReceiveFrom(endpoint->socket, receiveBuffer, MAX_REPLY_LENGTH, &source, nullptr);
             if (length > 0) {
-                const ReplyKind kind = ClassifyReply(receiveBuffer, length, code, source, expectedSender);
-                if (kind != ReplyKind::Unrelated) {
-                    errorCode = length >= 12 ? ReadWord(receiveBuffer, 8) : 0;
-                    return kind == ReplyKind::Acknowledged ? AWAIT_ACKNOWLEDGED : AWAIT_REFUSED;
+                const wire::ConstBytes reply(receiveBuffer, static_cast<std::size_t>(length));
+                const ReplyKind kind = ClassifyReply(reply, source, expected);
+                if (kind != REPLY_UNRELATED) {
+                    errorCode = wire::LoadU32(reply, REPLY_ERROR_CODE);
+                    return kind == REPLY_ACKNOWLEDGED ? AWAIT_ACKNOWLEDGED : AWAIT_REFUSED;
                 }
             }
         }
@@ -40,22 +43,6 @@ AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* rece
         } else {
             platform::SleepMilliseconds(1);
         }
-    }
-}
-
-AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* receiveBuffer, std::uint32_t code,
-                                 int tries, std::uint32_t& errorCode, const std::string& expectedSender) {
-    std::uint32_t sender = 0;
-    platform::ParseIPv4(expectedSender.c_str(), sender);
-    return AwaitAcknowledgement(endpoint, receiveBuffer, code, tries, errorCode, sender);
-}
-
-void DiscardWaitingDatagrams(const UdpEndpoint* endpoint) {
-    if (!IsOpen(endpoint)) return;
-    std::uint8_t scratch[MAX_REPLY_LENGTH];
-    for (int taken = 0; taken < MAX_DISCARDED_DATAGRAMS; ++taken) {
-        if (platform::WaitReadable(endpoint->socket, 0) != platform::Readiness::Ready) return;
-        platform::ReceiveFrom(endpoint->socket, scratch, sizeof scratch, nullptr, nullptr);
     }
 }
 

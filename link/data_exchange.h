@@ -1,14 +1,15 @@
 #pragma once
-#include "api/result_codes.h"
+#include "base/link_record.h"
+#include "base/result_codes.h"
+#include "base/status_image.h"
 
 namespace trelk {
-
-struct ControllerState;
 
 // Datagrams one exchange reads at the most; a flood of them cannot hold the caller.
 inline constexpr int MAX_DATAGRAMS_PER_EXCHANGE = 128;
 
 // One status request out, every waiting status reply in; never blocks.
-ResultCode DataExchange(ControllerState& state);
+// counterFrequency drives the millisecond clock of the link timeout.
+ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFrequency);
 
 }  // namespace trelk

@@ -1,7 +1,6 @@
 #include "link/disarm_report.h"
 
-#include "api/controller_state.h"
-#include "api/notifications.h"
+#include "base/notifications.h"
 
 namespace trelk {
 
@@ -11,7 +10,7 @@ bool NewlySet(std::uint32_t previous, std::uint32_t next, std::uint32_t bits) {
 }
 }  // namespace
 
-void ReportDisarm(ControllerState& state, const StatusImage& previous, const StatusImage& next) {
+void ReportDisarm(StatusRecord& status, const StatusImage& previous, const StatusImage& next) {
     // Every reason posted makes the disarm an explained one.
     bool unexpected = true;
 #define TRELK_POST_REASON(...)          \
@@ -48,8 +47,8 @@ void ReportDisarm(ControllerState& state, const StatusImage& previous, const Sta
 
 #undef TRELK_POST_REASON
 
-    if (state.disarmRequested) {
-        state.disarmRequested = false;
+    if (status.disarmRequested) {
+        status.disarmRequested = false;
     } else if (unexpected) {
         PostNotification(
             "ERROR: Disarmed Drives unexpectedly.  Please do not run any other software on this computer while Daro "

@@ -1,12 +1,10 @@
 #pragma once
+#include "base/status_image.h"
 
 namespace trelk {
 
-struct ControllerState;
-struct StatusImage;
-
 // Posts why the controller left the armed state, comparing the committed status
 // with the reply that shows the transition. Clears disarmRequested if it was set.
-void ReportDisarm(ControllerState& state, const StatusImage& previous, const StatusImage& next);
+void ReportDisarm(StatusRecord& status, const StatusImage& previous, const StatusImage& next);
 
 }  // namespace trelk

@@ -2,17 +2,19 @@
 
 #include <cstring>
 
-#include "api/controller_state.h"
-#include "api/notifications.h"
+#include "base/notifications.h"
+#include "base/product.h"
+#include "base/wire.h"
 #include "link/dotted_address.h"
 #include "link/reply_check.h"
 #include "link/serial_filter.h"
+#include "link/udp_endpoint.h"
 #include "platform/clock.h"
 
 namespace trelk {
 
 namespace {
-constexpr std::uint32_t DEVICE_INFO_CODE = CODE_DISCOVERY | ACK_FLAG;
+constexpr long READY_CHECK_MICROSECONDS = 10;
 
 // Waits out the rest of a poll, taking a reply the moment it arrives.
 void PausePoll(const UdpEndpoint* endpoint) {
@@ -26,57 +28,64 @@ void PausePoll(const UdpEndpoint* endpoint) {
 
 int EnumerateAdapters(platform::AdapterAddress* adapters) { return platform::ListAdapters(adapters, MAX_ADAPTERS); }
 
-SearchOutcome SearchAdapter(ControllerState& state, const platform::AdapterAddress& adapter, std::uint32_t filter,
+void SetControllerAddress(LinkRecord& link, std::uint32_t networkAddress) {
+    link.controllerNetworkAddress = networkAddress;
+    link.controllerAddress = FormatDottedAddress(networkAddress);
+}
+
+SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
                             std::uint8_t (&reply)[DEVICE_INFO_LENGTH]) {
     const std::string adapterText = FormatDottedAddress(adapter.address);
-    const std::string broadcastText = FormatDottedAddress(WithLastOctet255(adapter.address));
-    ReplaceEndpoint(state.commandEndpoint, adapterText.c_str());
-    const UdpEndpoint* endpoint = state.commandEndpoint.get();
+    ReplaceEndpoint(link.commandEndpoint, adapterText.c_str());
+    const UdpEndpoint* endpoint = link.commandEndpoint.get();
 
     std::uint8_t request[DISCOVERY_REQUEST_LENGTH] = {};
-    WriteWord(request, 0, DISCOVERY_MAGIC);
-    WriteWord(request, 4, CODE_DISCOVERY);
-    SendDatagram(endpoint, broadcastText.c_str(), DISCOVERY_PORT, request, sizeof request);
+    wire::StoreU32(request, DISCOVERY_MAGIC_OFFSET, DISCOVERY_MAGIC);
+    wire::StoreU32(request, DISCOVERY_CODE_OFFSET, CODE_DISCOVERY);
+    SendDatagram(endpoint, WithLastOctet255(adapter.address), DISCOVERY_PORT, request, sizeof request);
 
     bool incompatibleSeen = false;
     for (int poll = 0; poll < DISCOVERY_POLLS; ++poll) {
         if (!IsOpen(endpoint) ||
-            platform::WaitReadable(endpoint->socket, 10) != platform::Readiness::Ready) {
+            platform::WaitReadable(endpoint->socket, READY_CHECK_MICROSECONDS) != platform::Readiness::Ready) {
             PausePoll(endpoint);
             continue;
         }
         std::memset(reply, 0, sizeof reply);
         std::uint32_t source = 0;
         const long length = platform::ReceiveFrom(endpoint->socket, reply, sizeof reply, &source, nullptr);
+        const wire::ConstBytes received(reply, length > 0 ? static_cast<std::size_t>(length) : 0);
         // A controller answers from the address it reports; anything else is not its reply.
-        if (length < 12 || ReadWord(reply, 4) != DEVICE_INFO_CODE ||
-            source != ReadWord(reply, INFO_CONTROLLER_ADDRESS)) {
+        const ExpectedReply expected{CODE_DISCOVERY, wire::LoadNetworkAddress(received, INFO_CONTROLLER_ADDRESS),
+                                     INFO_CONTROLLER_ADDRESS + 4};
+        if (ClassifyReply(received, source, expected) != REPLY_ACKNOWLEDGED) {
             PausePoll(endpoint);
             continue;
         }
-        const std::uint32_t serial = MaskedSerial(ReadWord(reply, INFO_SERIAL), filter);
-        WriteWord(reply, INFO_SERIAL, serial);
+        const std::uint32_t serial = MaskedSerial(wire::LoadU32(reply, INFO_SERIAL), filter);
+        wire::StoreU32(reply, INFO_SERIAL, serial);
         if (filter != 0 && filter != serial) continue;
 
-        const std::uint32_t controller = ReadWord(reply, INFO_CONTROLLER_ADDRESS);
-        state.controllerAddress = FormatDottedAddress(controller);
+        const std::uint32_t controller = expected.sender;
+        SetControllerAddress(link, controller);
         if ((adapter.netmask & adapter.address) != (adapter.netmask & controller)) {
             PostNotification("ERROR: Connection Failed. %s with IP: %s is on a different network.\n", PRODUCT_NAME,
-                             state.controllerAddress.c_str());
+                             link.controllerAddress.c_str());
             continue;
         }
-        state.adapterAddress = adapterText;
-        state.firmwareVersion = ReadHalf(reply, INFO_FIRMWARE);
-        if (state.firmwareVersion >= FIRST_FIRMWARE_NEEDING_NEW_FPGA && ReadHalf(reply, INFO_FPGA) == OLD_FPGA_VERSION) {
+        link.adapterAddress = adapterText;
+        link.firmwareVersion = wire::LoadU16(reply, INFO_FIRMWARE);
+        if (link.firmwareVersion >= FIRST_FIRMWARE_NEEDING_NEW_FPGA &&
+            wire::LoadU16(reply, INFO_FPGA) == OLD_FPGA_VERSION) {
             PostNotification(
                 "ERROR: Connection failed. TRELK firmware version %04X must have the compatible FPGA version\n",
-                static_cast<unsigned>(state.firmwareVersion));
+                static_cast<unsigned>(link.firmwareVersion));
             incompatibleSeen = true;
             continue;
         }
-        return SearchOutcome::Accepted;
+        return SEARCH_ACCEPTED;
     }
-    return incompatibleSeen ? SearchOutcome::Incompatible : SearchOutcome::NothingAccepted;
+    return incompatibleSeen ? SEARCH_INCOMPATIBLE : SEARCH_NOTHING_ACCEPTED;
 }
 
 }  // namespace trelk

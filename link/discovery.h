@@ -3,17 +3,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/link_record.h"
 #include "platform/adapters.h"
 
 namespace trelk {
-
-struct ControllerState;
 
 inline constexpr int MAX_ADAPTERS = 10;
 inline constexpr int DISCOVERY_POLLS = 10;
 inline constexpr unsigned DISCOVERY_POLL_MS = 10;
 inline constexpr std::size_t DISCOVERY_REQUEST_LENGTH = 12;
 inline constexpr std::size_t DEVICE_INFO_LENGTH = 32;
+
+// Discovery request offsets (it has no packet header).
+inline constexpr std::size_t DISCOVERY_MAGIC_OFFSET = 0;
+inline constexpr std::size_t DISCOVERY_CODE_OFFSET = 4;
 
 // Device-information reply offsets.
 inline constexpr std::size_t INFO_CONTROLLER_ADDRESS = 8;
@@ -28,12 +31,16 @@ inline constexpr std::uint16_t OLD_FPGA_VERSION = 0x4710;
 
 int EnumerateAdapters(platform::AdapterAddress* adapters);
 
-enum class SearchOutcome { NothingAccepted, Incompatible, Accepted };
+enum SearchOutcome : int { SEARCH_NOTHING_ACCEPTED, SEARCH_INCOMPATIBLE, SEARCH_ACCEPTED };
 
-// Broadcasts on one adapter and polls for replies. On Accepted, reply holds the
-// accepted device information (serial masked as compared) and the state carries
-// controllerAddress, adapterAddress and firmwareVersion.
-SearchOutcome SearchAdapter(ControllerState& state, const platform::AdapterAddress& adapter, std::uint32_t filter,
+// Broadcasts on one adapter from a new command endpoint and polls for replies. On
+// SEARCH_ACCEPTED, reply holds the accepted device information (serial masked as
+// compared) and the link carries the controller's address, adapterAddress and
+// firmwareVersion.
+SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
                             std::uint8_t (&reply)[DEVICE_INFO_LENGTH]);
+
+// Sets the controller's address, as text and as the binary value, together.
+void SetControllerAddress(LinkRecord& link, std::uint32_t networkAddress);
 
 }  // namespace trelk

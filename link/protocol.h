@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/link_record.h"
+
 namespace trelk {
 
 inline constexpr std::uint16_t COMMAND_PORT = 62083;
@@ -13,7 +15,14 @@ inline constexpr std::uint32_t DISCOVERY_MAGIC = 0xAA1234BB;
 inline constexpr std::uint32_t ACK_FLAG = 0x40000000;
 inline constexpr std::uint32_t REFUSED_FLAGS = 0x60000000;
 
-inline constexpr std::size_t MAX_REPLY_LENGTH = 1200;
+// Every command datagram opens with the packet header; its body follows.
+inline constexpr std::size_t HEADER_MAGIC = 0;
+inline constexpr std::size_t HEADER_CODE = 4;
+inline constexpr std::size_t BODY = 8;
+
+// Every reply: a word that is not examined, the reply code, the controller's error code.
+inline constexpr std::size_t REPLY_CODE = 4;
+inline constexpr std::size_t REPLY_ERROR_CODE = 8;
 
 enum CommandCode : std::uint32_t {
     CODE_DISCOVERY = 0x8001,
@@ -33,9 +42,5 @@ enum CommandCode : std::uint32_t {
     CODE_IO_CONFIG = 0xA098,
     CODE_HOME_IN_PLACE = 0xA09B,
 };
-
-// Names shown in the library's texts.
-inline constexpr const char* PRODUCT_NAME = "TRELK";
-inline constexpr const char* API_VERSION = "1.01";
 
 }  // namespace trelk

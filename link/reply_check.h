@@ -1,53 +1,40 @@
 #pragma once
-// The one place where a received datagram is matched against what was asked.
+// The one place where a received datagram is matched against what was asked:
+// the acknowledgement wait, the data exchange and discovery all classify with it.
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "base/wire.h"
 #include "link/protocol.h"
 
 namespace trelk {
 
-inline std::uint32_t ReadWord(const std::uint8_t* bytes, std::size_t offset) {
-    std::uint32_t word;
-    std::memcpy(&word, bytes + offset, sizeof word);
-    return word;
-}
-
-inline std::uint16_t ReadHalf(const std::uint8_t* bytes, std::size_t offset) {
-    std::uint16_t half;
-    std::memcpy(&half, bytes + offset, sizeof half);
-    return half;
-}
-
-inline void WriteWord(std::uint8_t* bytes, std::size_t offset, std::uint32_t word) {
-    std::memcpy(bytes + offset, &word, sizeof word);
-}
-
-inline void WriteHalf(std::uint8_t* bytes, std::size_t offset, std::uint16_t half) {
-    std::memcpy(bytes + offset, &half, sizeof half);
-}
-
-inline void WriteFloat(std::uint8_t* bytes, std::size_t offset, float value) {
-    std::memcpy(bytes + offset, &value, sizeof value);
-}
-
 // Every command datagram opens with the packet magic and its code.
-inline void WritePacketHeader(std::uint8_t* bytes, std::uint32_t code) {
-    WriteWord(bytes, 0, PACKET_MAGIC);
-    WriteWord(bytes, 4, code);
+inline void WritePacketHeader(wire::Bytes datagram, std::uint32_t code) {
+    wire::StoreU32(datagram, HEADER_MAGIC, PACKET_MAGIC);
+    wire::StoreU32(datagram, HEADER_CODE, code);
 }
 
-enum class ReplyKind { Unrelated, Acknowledged, Refused };
+enum ReplyKind : int { REPLY_UNRELATED, REPLY_ACKNOWLEDGED, REPLY_REFUSED };
 
-// Classifies a datagram: only the controller's own address may answer, and only
-// the reply code at offset 4 counts (the first word is never examined).
-inline ReplyKind ClassifyReply(const std::uint8_t* datagram, long length, std::uint32_t code, std::uint32_t source,
-                               std::uint32_t expectedSender) {
-    if (length < 8 || source != expectedSender) return ReplyKind::Unrelated;
-    const std::uint32_t replyCode = ReadWord(datagram, 4);
-    if (replyCode == (code | ACK_FLAG)) return ReplyKind::Acknowledged;
-    if (replyCode == (code | REFUSED_FLAGS)) return ReplyKind::Refused;
-    return ReplyKind::Unrelated;
+// What a reply must be to answer a request.
+struct ExpectedReply {
+    std::uint32_t code;            // the request's code, without the answer flags
+    std::uint32_t sender;          // network byte order: only the controller may answer
+    std::size_t acknowledgedLength = REPLY_ERROR_CODE;  // shortest acknowledgement that counts
+};
+
+// Classifies the bytes of one received datagram from source: only the expected
+// sender counts, and only the reply code at offset 4 (the first word is never
+// examined). A refusal needs its reply code; an acknowledgement at least
+// acknowledgedLength bytes.
+inline ReplyKind ClassifyReply(wire::ConstBytes datagram, std::uint32_t source, const ExpectedReply& expected) {
+    if (datagram.size() < REPLY_ERROR_CODE || source != expected.sender) return REPLY_UNRELATED;
+    const std::uint32_t replyCode = wire::LoadU32(datagram, REPLY_CODE);
+    if (replyCode == (expected.code | REFUSED_FLAGS)) return REPLY_REFUSED;
+    if (replyCode == (expected.code | ACK_FLAG) && datagram.size() >= expected.acknowledgedLength)
+        return REPLY_ACKNOWLEDGED;
+    return REPLY_UNRELATED;
 }
 
 }  // namespace trelk

@@ -38,11 +38,17 @@ bool IsOpen(const UdpEndpoint* endpoint) {
     return endpoint != nullptr && endpoint->socket != platform::CLOSED_SOCKET;
 }
 
+bool SendDatagram(const UdpEndpoint* endpoint, std::uint32_t address, std::uint16_t port, const void* bytes,
+                  std::size_t length) {
+    if (!IsOpen(endpoint)) return false;
+    return platform::SendTo(endpoint->socket, address, port, bytes, length) > 0;
+}
+
 bool SendDatagram(const UdpEndpoint* endpoint, const char* address, std::uint16_t port, const void* bytes,
                   std::size_t length) {
     std::uint32_t destination = 0;
-    if (!IsOpen(endpoint) || !platform::ParseIPv4(address, destination)) return false;
-    return platform::SendTo(endpoint->socket, destination, port, bytes, length) > 0;
+    if (!platform::ParseIPv4(address, destination)) return false;
+    return SendDatagram(endpoint, destination, port, bytes, length);
 }
 
 }  // namespace trelk

@@ -1,18 +1,12 @@
 #pragma once
-// One UDP socket bound to one local IPv4 address, owned by the controller state.
+// Opening, releasing and sending on the UDP endpoints the link record owns.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
-#include "platform/udp_socket.h"
+#include "base/link_record.h"
 
 namespace trelk {
-
-struct UdpEndpoint {
-    platform::SocketHandle socket = platform::CLOSED_SOCKET;
-    std::string localAddress;  // dotted decimal, as last opened
-};
 
 // Binds the endpoint to localAddress with a system-chosen port; an open socket is
 // closed first. Broadcast sends are allowed on it (discovery goes out this way).
@@ -25,7 +19,11 @@ void ReleaseEndpoint(std::unique_ptr<UdpEndpoint>& endpoint);
 void ReplaceEndpoint(std::unique_ptr<UdpEndpoint>& endpoint, const char* localAddress);
 
 // True when the system accepted at least one byte. An endpoint that is missing or
-// closed, or an address that is not dotted decimal, sends nothing.
+// closed sends nothing. address is in network byte order.
+bool SendDatagram(const UdpEndpoint* endpoint, std::uint32_t address, std::uint16_t port, const void* bytes,
+                  std::size_t length);
+
+// Same, to a dotted-decimal address; text that is not one sends nothing.
 bool SendDatagram(const UdpEndpoint* endpoint, const char* address, std::uint16_t port, const void* bytes,
                   std::size_t length);
 

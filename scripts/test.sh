@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
+scripts/check-layering.sh
+
 jobs=$(nproc)
 echo "== build (ci preset)"
 cmake --preset ci >/dev/null

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "sim/fault_console.h"
 #include "sim/protocol.h"
 #include "sim/wire.h"
 
@@ -82,7 +83,8 @@ std::string ConsoleHelp() {
            "  input <0-63> on|off                a digital input (0-31 low word, 32-63 high word)\n"
            "  follow-error <axis> <counts>       the following error (beyond MaxError_F it disarms)\n"
            "  disarm [<status-flags> [<fault-flags>]]  the controller disarms by itself (hex reasons)\n"
-           "  status                             the state the status replies report\n"
+           "  status                             the state the status replies report\n" +
+           FaultCommandHelp() +
            "  help                               this text\n"
            "  quit                               stop the simulator";
 }
@@ -141,6 +143,7 @@ ConsoleReply RunConsoleCommand(Simulator& simulator, const std::string& line) {
         simulator.ControllerDisarm(statusFlags, faultFlags);
         return {Format("disarmed (status flags 0x%08X, fault flags 0x%08X)", statusFlags, faultFlags)};
     }
+    if (std::optional<ConsoleReply> reply = RunFaultCommand(simulator, words)) return *reply;
     return {"unknown command '" + command + "' (help lists them)", false, false};
 }
 
@@ -169,7 +172,7 @@ std::string DescribeState(const Simulator& simulator) {
                        wire::LoadI32(image, layout::SEQUENCE_ID + slot), wire::LoadI32(image, layout::FOLLOW_ERROR + slot),
                        low && high ? "low high" : low ? "low" : high ? "high" : "-");
     }
-    return text;
+    return text + DescribeFaults(simulator.Faults());
 }
 
 }  // namespace trelk::sim

@@ -49,6 +49,8 @@ public:
     void SetLimitSwitch(int axis, bool low, bool active);
     void SetEStop(bool active);
     void SetEncoderCount(int channel, std::int32_t count);
+    // Power off and on again (sim/controller_power.cpp).
+    void PowerCycle();
 
     std::uint32_t SessionId() const { return sessionId_; }
     std::uint32_t CyclePeriod() const { return cyclePeriod_; }

@@ -27,17 +27,20 @@ platform::SocketHandle BoundSocket(std::uint32_t address, std::uint16_t port, bo
 }
 }  // namespace
 
+platform::SocketHandle OpenDiscoverySocket(std::uint32_t networkOrderAddress) {
+    return BoundSocket(DiscoveryAddressFor(networkOrderAddress), protocol::DISCOVERY_PORT, true);
+}
+
 Endpoints::~Endpoints() {
     Close();
     platform::CloseSocket(spoofed_);
 }
 
-bool Endpoints::Open(std::uint32_t networkOrderAddress) {
+bool Endpoints::Open(std::uint32_t networkOrderAddress, bool listenForDiscovery) {
     Close();
     command_ = BoundSocket(networkOrderAddress, protocol::COMMAND_PORT, false);
-    // Several controllers on one network all listen on its broadcast address.
-    discovery_ = BoundSocket(DiscoveryAddressFor(networkOrderAddress), protocol::DISCOVERY_PORT, true);
-    if (command_ == platform::CLOSED_SOCKET || discovery_ == platform::CLOSED_SOCKET) {
+    if (listenForDiscovery) discovery_ = OpenDiscoverySocket(networkOrderAddress);
+    if (command_ == platform::CLOSED_SOCKET || (listenForDiscovery && discovery_ == platform::CLOSED_SOCKET)) {
         Close();
         return false;
     }

@@ -12,6 +12,9 @@ namespace trelk::sim {
 // The address a host broadcasts the discovery request to: the served address
 // with its last octet 255, whatever the netmask.
 std::uint32_t DiscoveryAddressFor(std::uint32_t networkOrderAddress);
+// A socket on the discovery port of that address's network, bound with address
+// reuse so that several controllers of one network can listen there.
+platform::SocketHandle OpenDiscoverySocket(std::uint32_t networkOrderAddress);
 
 class Endpoints {
 public:
@@ -20,8 +23,9 @@ public:
     Endpoints(const Endpoints&) = delete;
     Endpoints& operator=(const Endpoints&) = delete;
 
-    // Binds the command and discovery sockets; on failure neither stays open.
-    bool Open(std::uint32_t networkOrderAddress);
+    // Binds the command socket and, when asked, the discovery socket; on failure
+    // neither stays open.
+    bool Open(std::uint32_t networkOrderAddress, bool listenForDiscovery = true);
     // Closes the command and discovery sockets; the answering address stays.
     void Close();
 

@@ -14,6 +14,7 @@
 #include "sim/controller_model.h"
 #include "sim/disturbance.h"
 #include "sim/endpoints.h"
+#include "sim/fault_rehearsal.h"
 #include "sim/script.h"
 #include "sim/timed_queue.h"
 #include "sim/wire.h"
@@ -83,6 +84,8 @@ struct Simulator::Impl {
 
     // The controller receives one datagram and carries it out.
     void Deliver(Datagram datagram, Clock::time_point now) {
+        ApplyFaults(now);
+        if (faults.Silent(now)) return;
         datagram.time = now;
         const bool proper = ProperHeader(datagram);
         const std::uint32_t code = datagram.code();
@@ -98,6 +101,7 @@ struct Simulator::Impl {
             break;
         case Script::Action::CarryOut:
             outcome = model.Handle(datagram.bytes, datagram.localPort, now);
+            if (code == protocol::code::SESSION && model.SessionId() != 0) faults.SessionOpened(now);
             if (outcome.answer && datagram.localPort == protocol::COMMAND_PORT && code == protocol::code::STATUS)
                 script.ApplyToStatusReply(*outcome.answer);
             break;
@@ -139,6 +143,9 @@ struct Simulator::Impl {
     }
 
     void Send(const Outgoing& answer) {
+        const Clock::time_point now = Clock::now();
+        ApplyFaults(now);
+        if (faults.Silent(now)) return;
         platform::SendTo(endpoints.Answering(), answer.address, answer.port, answer.bytes.data(), answer.bytes.size());
         if (heldOutbound) {
             Outgoing held = std::move(heldOutbound->item);
@@ -160,10 +167,16 @@ struct Simulator::Impl {
         }
     }
 
+    // Starts the planned faults that are due; a power cut resets the controller.
+    void ApplyFaults(Clock::time_point now) {
+        if (faults.StartDue(now)) model.PowerCycle();
+    }
+
     // Runs `action` on the model brought up to the present.
     template <typename Action>
     auto WithModel(Action action) {
         std::lock_guard lock(mutex);
+        ApplyFaults(Clock::now());
         model.AdvanceTo(Clock::now());
         return action(model);
     }
@@ -215,6 +228,7 @@ struct Simulator::Impl {
     mutable std::condition_variable receivedChanged;
     std::condition_variable wake;
     ControllerModel model;
+    FaultRehearsal faults;
     Script script;
     Disturbance disturbance;
     std::chrono::microseconds latency;
@@ -235,11 +249,13 @@ Simulator::~Simulator() { Stop(); }
 bool Simulator::Start() {
     std::lock_guard lock(impl_->mutex);
     if (impl_->running.load()) return true;
-    if (impl_->address == 0 || !impl_->endpoints.Open(impl_->address)) return false;
+    const bool listen = impl_->options.listenForDiscovery;
+    if (impl_->address == 0 || !impl_->endpoints.Open(impl_->address, listen)) return false;
     impl_->running.store(true);
     Impl& impl = *impl_;
     impl.threads.emplace_back([&impl] { impl.ReceiveLoop(impl.endpoints.Command(), protocol::COMMAND_PORT); });
-    impl.threads.emplace_back([&impl] { impl.ReceiveLoop(impl.endpoints.Discovery(), protocol::DISCOVERY_PORT); });
+    if (listen)
+        impl.threads.emplace_back([&impl] { impl.ReceiveLoop(impl.endpoints.Discovery(), protocol::DISCOVERY_PORT); });
     impl.threads.emplace_back([&impl] { impl.LaterLoop(); });
     return true;
 }
@@ -422,6 +438,41 @@ std::vector<std::uint8_t> Simulator::StatusImage() const {
 }
 bool Simulator::EStop() const {
     return impl_->WithModel([](ControllerModel& model) { return model.EStop(); });
+}
+
+void Simulator::PullCable(std::chrono::milliseconds duration) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.PullCable(Clock::now(), duration);
+}
+
+void Simulator::PowerCycle(std::chrono::milliseconds offTime) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.CutPower(Clock::now(), offTime);
+    impl_->model.PowerCycle();
+}
+
+void Simulator::PlanFault(const FaultPlan& plan) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.Plan(plan);
+}
+
+FaultState Simulator::Faults() const {
+    std::lock_guard lock(impl_->mutex);
+    const Clock::time_point now = Clock::now();
+    impl_->ApplyFaults(now);
+    return impl_->faults.State(now);
+}
+
+void Simulator::DeliverDiscoveryRequest(const std::vector<std::uint8_t>& bytes, std::uint32_t sourceAddress,
+                                        std::uint16_t sourcePort) {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->running.load()) return;
+    Datagram datagram;
+    datagram.bytes = bytes;
+    datagram.sourceAddress = sourceAddress;
+    datagram.sourcePort = sourcePort;
+    datagram.localPort = protocol::DISCOVERY_PORT;
+    impl_->Arrive(std::move(datagram));
 }
 
 void Simulator::SetObserver(Observer observer) {

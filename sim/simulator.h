@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/fault_plan.h"
+
 namespace trelk::sim {
 
 struct Identity {  // discovery reply contents
@@ -39,6 +41,9 @@ struct Options {
     std::chrono::microseconds jitter{0};
     // Keep at most this many received datagrams (the oldest go first); 0 keeps all.
     std::size_t recordLimit = 0;
+    // False: no discovery socket of its own; a ControllerGroup that serves several
+    // controllers on one network hands it the discovery requests.
+    bool listenForDiscovery = true;
 };
 
 class Simulator {
@@ -116,6 +121,20 @@ public:
     // Called on the simulator's thread for each datagram the controller received, with
     // the answer it made (nullptr: none), before latency and disturbance. It must be
     // quick and must not call back into the Simulator. An empty function removes it.
+    // Fault rehearsal. While the cable is out or the power is off nothing reaches
+    // the controller (nothing is recorded) and nothing leaves it, answers already
+    // on their way included. A power cut makes it forget what it holds (session,
+    // configuration, arm state, positions); the machine's switches and inputs stay.
+    void PullCable(std::chrono::milliseconds duration);  // 0 puts the cable back at once
+    void PowerCycle(std::chrono::milliseconds offTime);
+    void PlanFault(const FaultPlan& plan);  // starts `after` the next session opens
+    FaultState Faults() const;
+
+    // A discovery request that reached the network's discovery address (for a
+    // simulator that does not listen there itself).
+    void DeliverDiscoveryRequest(const std::vector<std::uint8_t>& bytes, std::uint32_t sourceAddress,
+                                 std::uint16_t sourcePort);
+
     using Observer = std::function<void(const Datagram& datagram, const std::vector<std::uint8_t>* answer)>;
     void SetObserver(Observer observer);
 

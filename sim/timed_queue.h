@@ -24,9 +24,8 @@ public:
     // The earliest item if it is due at `now`.
     std::optional<T> PopDue(TimePoint now) {
         if (items_.empty() || items_.begin()->first.first > now) return std::nullopt;
-        T item = std::move(items_.begin()->second);
-        items_.erase(items_.begin());
-        return item;
+        auto node = items_.extract(items_.begin());
+        return std::optional<T>(std::move(node.mapped()));
     }
 
     void Clear() { items_.clear(); }

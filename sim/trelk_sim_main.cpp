@@ -14,13 +14,18 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/udp_socket.h"
 #include "sim/console_commands.h"
+#include "sim/controller_group.h"
 #include "sim/datagram_text.h"
 #include "sim/endpoints.h"
+#include "sim/fault_console.h"
+#include "sim/group_console.h"
 #include "sim/protocol.h"
 #include "sim/simulator.h"
 #include "sim/wire.h"
@@ -155,6 +160,18 @@ int main(int argc, char** argv) {
     app.add_flag("--verbose,-v", verbose,
                  "one line per command received and its answer (status requests only when their outputs change)");
     app.add_flag("--no-input", noInput, "take no commands from standard input; run until Ctrl-C");
+    std::string secondAddress, secondSerial, cablePull, powerCycle;
+    app.add_option("--second-address", secondAddress,
+                   "also serve a second controller on this address (on loopback one of 127.0.0.2-254, which the "
+                   "host's discovery on 127.0.0.255 reaches too)");
+    app.add_option("--second-serial", secondSerial,
+                   "serial number of the second controller, hexadecimal (default: the first one's plus 1)");
+    app.add_option("--cable-pull", cablePull,
+                   "AFTER:MS - pull the cable of the (first) controller for MS milliseconds, AFTER milliseconds "
+                   "after a host opens a session");
+    app.add_option("--power-cycle", powerCycle,
+                   "AFTER:MS - cut the power of the (first) controller for MS milliseconds, AFTER milliseconds "
+                   "after a host opens a session");
     CLI11_PARSE(app, argc, argv);
 
     sim::Options options;
@@ -166,7 +183,9 @@ int main(int argc, char** argv) {
         std::uint32_t maximum;
     };
     for (const HexOption& option : {HexOption{"--serial", serial, 0xFFFFFFFF}, HexOption{"--firmware", firmware, 0xFFFF},
-                                    HexOption{"--board", board, 0xFFFF}, HexOption{"--fpga", fpga, 0xFFFF}}) {
+                                    HexOption{"--board", board, 0xFFFF}, HexOption{"--fpga", fpga, 0xFFFF},
+                                    HexOption{"--second-serial", secondSerial.empty() ? serial : secondSerial,
+                                              0xFFFFFFFF}}) {
         if (!ParseHex(option.text, option.maximum, value)) {
             Print(std::string("trelk-sim: ") + option.name + " '" + option.text + "' is not a hexadecimal number of at most " +
                       (option.maximum == 0xFFFF ? "4" : "8") + " digits",
@@ -193,13 +212,42 @@ int main(int argc, char** argv) {
         Print("trelk-sim: --address '" + address + "' is not a dotted IPv4 address", stderr);
         return 2;
     }
+    std::vector<sim::FaultPlan> plans;
+    for (const auto& [name, text, kind] : {std::tuple{"--cable-pull", cablePull, sim::FaultKind::CablePull},
+                                           std::tuple{"--power-cycle", powerCycle, sim::FaultKind::PowerCycle}}) {
+        if (text.empty()) continue;
+        const std::optional<sim::FaultPlan> plan = sim::ParseFaultPlan(kind, text);
+        if (!plan) {
+            Print(std::string("trelk-sim: ") + name + " '" + text + "' is not AFTER:MS in milliseconds", stderr);
+            return 2;
+        }
+        plans.push_back(*plan);
+    }
 
-    sim::Simulator simulator(options);
+    std::vector<sim::Options> controllers{options};
+    if (!secondAddress.empty()) {
+        std::uint32_t secondServed = 0;
+        if (!platform::ParseIPv4(secondAddress.c_str(), secondServed) || secondServed == served) {
+            Print("trelk-sim: --second-address '" + secondAddress + "' is not a dotted IPv4 address other than " +
+                      address,
+                  stderr);
+            return 2;
+        }
+        sim::Options second = options;
+        second.address = secondAddress;
+        second.identity.serial = options.identity.serial + 1;
+        if (!secondSerial.empty()) ParseHex(secondSerial, 0xFFFFFFFF, second.identity.serial);
+        controllers.push_back(second);
+    }
+    sim::ControllerGroup group(controllers);
+    for (const sim::FaultPlan& plan : plans) group[0].PlanFault(plan);
     auto verboseLines = std::make_shared<VerboseLines>();
-    if (verbose) {
+    for (std::size_t index = 0; verbose && index < group.Size(); ++index) {
         auto lastOutputs = std::make_shared<std::optional<std::uint32_t>>();
-        simulator.SetObserver([verboseLines, lastOutputs](const sim::Datagram& datagram,
-                                                          const std::vector<std::uint8_t>* answer) {
+        // With two controllers each line says which one received the command.
+        const std::string which = group.Size() > 1 ? "[" + std::to_string(index + 1) + "] " : "";
+        group[index].SetObserver([verboseLines, lastOutputs, which](const sim::Datagram& datagram,
+                                                                    const std::vector<std::uint8_t>* answer) {
             if (datagram.understood && datagram.localPort == sim::protocol::COMMAND_PORT &&
                 datagram.code() == sim::protocol::code::STATUS) {
                 const std::uint32_t outputs = sim::wire::LoadU32(datagram.bytes, sim::protocol::status_request::OUTPUTS);
@@ -208,7 +256,7 @@ int main(int argc, char** argv) {
             }
             char time[16];
             platform::FormatTimeOfDay(time, sizeof time);
-            std::string line = std::string(time) + "  " + DottedAddress(datagram.sourceAddress) + ":" +
+            std::string line = which + std::string(time) + "  " + DottedAddress(datagram.sourceAddress) + ":" +
                                std::to_string(datagram.sourcePort) + "  " + sim::DescribeCommand(datagram) + "  -> " +
                                sim::DescribeAnswer(datagram, answer);
             std::lock_guard lock(verboseLines->mutex);
@@ -219,12 +267,13 @@ int main(int argc, char** argv) {
             verboseLines->lines.push_back(std::move(line));
         });
     }
-    if (homeTravel > 0)
-        for (int axis = 0; axis < sim::protocol::AXES; ++axis) simulator.SetHomeSwitchAfterTravel(axis, homeTravel);
+    for (std::size_t index = 0; homeTravel > 0 && index < group.Size(); ++index)
+        for (int axis = 0; axis < sim::protocol::AXES; ++axis) group[index].SetHomeSwitchAfterTravel(axis, homeTravel);
 
-    if (!simulator.Start()) {
-        Print("trelk-sim: cannot serve " + address + ": it must be an address of this computer, with its port 62083 "
-                  "and port 62095 of " + DottedAddress(sim::DiscoveryAddressFor(served)) + " free",
+    if (!group.Start()) {
+        const std::string addresses = address + (secondAddress.empty() ? "" : " and " + secondAddress);
+        Print("trelk-sim: cannot serve " + addresses + ": " + (secondAddress.empty() ? "it" : "each") +
+                  " must be an address of this computer, with its port 62083 free",
               stderr);
         return 1;
     }
@@ -239,6 +288,22 @@ int main(int argc, char** argv) {
                   options.identity.firmware & 0xFF, options.identity.board, options.identity.fpga,
                   noInput ? "" : "; type help for commands");
     Print(banner);
+    sim::GroupConsole console(group);
+    if (group.Size() > 1) {
+        const std::uint32_t second = group.OptionsOf(1).identity.serial;
+        std::snprintf(banner, sizeof banner,
+                      "trelk-sim: also serving %s, serial %08X%s", secondAddress.c_str(), second,
+                      noInput ? "" : "; 'controller 2' makes the console commands act on it");
+        Print(banner);
+        if ((second & 0xFFFFFF) == (options.identity.serial & 0xFFFFFF))
+            Print("trelk-sim: note: both serial numbers end in the same six digits; the library's serial filter "
+                  "compares those only (unless the filter is FFFFFF or more) and cannot tell them apart",
+                  stderr);
+    }
+    for (const sim::FaultPlan& plan : plans)
+        Print(std::string("trelk-sim: ") + (plan.kind == sim::FaultKind::CablePull ? "cable pull" : "power cycle") +
+              " of " + std::to_string(plan.duration.count()) + " ms planned " + std::to_string(plan.after.count()) +
+              " ms after a host opens a session");
     if (DottedAddress(served).rfind("127.", 0) != 0)
         Print("trelk-sim: note: " + address + " is not loopback: every host on that network can reach this controller",
               stderr);
@@ -280,7 +345,7 @@ int main(int argc, char** argv) {
                 Print("trelk-sim: line too long, ignored", stderr);
                 continue;
             }
-            const sim::ConsoleReply reply = sim::RunConsoleCommand(simulator, line);
+            const sim::ConsoleReply reply = console.Run(line);
             if (!reply.text.empty()) Print(reply.text, reply.ok ? stdout : stderr);
             if (reply.quit) {
                 running = false;
@@ -290,7 +355,7 @@ int main(int argc, char** argv) {
         if (!note.empty()) Print("trelk-sim: " + note);
         if (ended) running = false;
     }
-    simulator.Stop();
+    group.Stop();
     Print("trelk-sim: stopped");
     Exit(0);
 }

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "TRELKMotionControlAPI.h"
-#include "api/controller_state.h"
+#include "base/controller_state.h"
 #include "bench/support/raw_peer.h"
 #include "bench/support/simulated_controller.h"
 #include "sim/simulator.h"
@@ -22,7 +22,7 @@ void MoveThroughTheLibrary(benchmark::State& run) {
     simulator.Start();
     if (!ConnectLibrary(run)) return;
     zelCmdArm(7);
-    State().status.armed = 1;  // as the next exchange would commit it
+    State().status.image.armed = 1;  // as the next exchange would commit it
     for (auto _ : run) benchmark::DoNotOptimize(zelCmdExecuteMove(0, 0.0, 60.0, 10.0, 2, 1));
     zelAPIInitialize();
 }

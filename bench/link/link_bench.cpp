@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "TRELKMotionControlAPI.h"
-#include "api/controller_state.h"
+#include "base/controller_state.h"
 #include "bench/support/raw_peer.h"
 #include "bench/support/simulated_controller.h"
 #include "platform/clock.h"
@@ -41,8 +41,8 @@ void DataExchangeWithOneReplyWaiting(benchmark::State& run) {
     RawPeer controller;
     std::uint32_t address = 0;
     std::uint16_t cyclicPort = 0;
-    platform::LocalEndpoint(State().cyclicEndpoint->socket, address, cyclicPort);
-    const std::vector<std::uint8_t> reply = StatusReply(State().sessionId);
+    platform::LocalEndpoint(State().link.cyclicEndpoint->socket, address, cyclicPort);
+    const std::vector<std::uint8_t> reply = StatusReply(State().link.sessionId);
     for (auto _ : run) {
         controller.SendTo(address, cyclicPort, reply);
         benchmark::DoNotOptimize(zelCmdDataExchange());

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "TRELKMotionControlAPI.h"
-#include "api/controller_state.h"
+#include "base/controller_state.h"
 #include "sim/simulator.h"
 
 namespace trelk::bench {
@@ -23,8 +23,8 @@ inline sim::Options LateAnswers() {
 // matter for timing), connected to the simulator. False after SkipWithError.
 inline bool ConnectLibrary(benchmark::State& run, std::int32_t linkTimeout = 60000) {
     zelAPIInitialize();
-    State().configLoaded = true;
-    for (AxisConfig& axis : State().axisConfig) axis.CountsPerUnit = 1.0f;
+    State().config.configLoaded = true;
+    for (AxisConfig& axis : State().config.axisConfig) axis.CountsPerUnit = 1.0f;
     if (zelAPIConnect("", 10, linkTimeout) == RESULT_OK) return true;
     run.SkipWithError("no connection to the simulator");
     return false;

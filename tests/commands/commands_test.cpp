@@ -17,7 +17,7 @@ protected:
         StartSimulator();
         Connect();
         simulator->SetArmed(true);
-        State().status.armed = 1;  // as committed by an exchange
+        State().status.image.armed = 1;  // as committed by an exchange
     }
     // The one datagram of code the command sent.
     std::vector<std::uint8_t> Sent(std::uint32_t code) {
@@ -48,15 +48,15 @@ TEST_F(Commands, MoveRoundsTheSpeedBeforeDividingAndHomingAfter) {
     const double speed = 16777217.0 * 60.0 / 64.0;  // not exactly representable as a float
     ASSERT_EQ(zelCmdExecuteMove(0, 0, speed, 1, 4, 1), RESULT_OK);
     EXPECT_EQ(Float(Sent(0xD032), 20), static_cast<float>(speed) / 60.0f);
-    State().axisConfig[1].HomeSensorInput = 2;
+    State().config.axisConfig[1].HomeSensorInput = 2;
     ASSERT_EQ(zelCmdExecuteHoming(1, 0, speed, 1, 0), RESULT_OK);
     EXPECT_EQ(Float(Sent(0xD0AA), 12), static_cast<float>(speed / 60.0));
 }
 
 TEST_F(Commands, MoveFixesAZeroCountsPerUnit) {
-    State().axisConfig[5].CountsPerUnit = 0.0f;
+    State().config.axisConfig[5].CountsPerUnit = 0.0f;
     ASSERT_EQ(zelCmdExecuteMove(5, 1, 60, 1, 4, 1), RESULT_OK);
-    EXPECT_EQ(State().axisConfig[5].CountsPerUnit, 1.0f);
+    EXPECT_EQ(State().config.axisConfig[5].CountsPerUnit, 1.0f);
 }
 
 TEST_F(Commands, MotionChecksRunInOrder) {
@@ -83,7 +83,7 @@ TEST_F(Commands, MotionChecksRunInOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        State().status.armed = c.armed ? 1 : 0;
+        State().status.image.armed = c.armed ? 1 : 0;
         EXPECT_EQ(zelCmdExecuteMove(c.axis, 1, 1, 1, 4, 1), c.result);
         EXPECT_EQ(LastNotification(), c.move);
         EXPECT_EQ(zelCmdCancelMove(c.axis, 0), c.result);
@@ -95,7 +95,7 @@ TEST_F(Commands, MotionChecksRunInOrder) {
 }
 
 TEST_F(Commands, MotionIsRefusedUntilTheArmedStatusIsCommitted) {
-    State().status.armed = 0;
+    State().status.image.armed = 0;
     ASSERT_EQ(zelCmdArm(7), RESULT_OK);
     EXPECT_EQ(LastNotification(), "TRELK Armed");
     EXPECT_EQ(zelCmdExecuteMove(0, 1, 1, 1, 4, 1), RESULT_WRONG_ARM_STATE);
@@ -103,17 +103,17 @@ TEST_F(Commands, MotionIsRefusedUntilTheArmedStatusIsCommitted) {
 }
 
 TEST_F(Commands, ArmDatagramAndAlreadyArmed) {
-    State().status.armed = 0;
+    State().status.image.armed = 0;
     ASSERT_EQ(zelCmdArm(0x12345), RESULT_OK);
     const std::vector<std::uint8_t> arm = Sent(0xD014);
     ASSERT_EQ(arm.size(), 20u);
     EXPECT_EQ(Half(arm, 8), 1);
     EXPECT_EQ(Half(arm, 10), 1);
-    EXPECT_EQ(Word(arm, 12), State().sessionId);
+    EXPECT_EQ(Word(arm, 12), State().link.sessionId);
     EXPECT_EQ(Half(arm, 16), 0x2345);  // only the low 16 bits travel
     DrainNotifications();
     simulator->ClearReceived();
-    State().status.armed = 1;
+    State().status.image.armed = 1;
     EXPECT_EQ(zelCmdArm(7), RESULT_OK);
     EXPECT_TRUE(DrainNotifications().empty());
     EXPECT_TRUE(simulator->Received().empty());
@@ -127,11 +127,11 @@ TEST_F(Commands, RefusalsNameTheControllersErrorCode) {
     EXPECT_EQ(zelCmdCancelMove(0, 0), RESULT_CONTROLLER_ERROR);
     EXPECT_EQ(LastNotification(), "ERROR: Cancel Motion Failed. ErrorCode: (1F)");
     simulator->RefuseNth(0xD014, 1, 4);
-    State().disarmRequested = false;  // the connection's download disarmed
+    State().status.disarmRequested = false;  // the connection's download disarmed
     EXPECT_EQ(zelCmdDisarm(), RESULT_CONTROLLER_ERROR);
     EXPECT_EQ(LastNotification(), "ERROR: Disarm Command Failed. ErrorCode: (4)");
-    EXPECT_FALSE(State().disarmRequested);
-    State().axisConfig[1].HomeSensorInput = 3;
+    EXPECT_FALSE(State().status.disarmRequested);
+    State().config.axisConfig[1].HomeSensorInput = 3;
     simulator->RefuseNth(0xD0AA, 1, 8);
     EXPECT_EQ(zelCmdExecuteHoming(1, 0, 60, 1, 0), RESULT_CONTROLLER_ERROR);
     EXPECT_EQ(LastNotification(),
@@ -167,7 +167,7 @@ TEST_F(Commands, LateAnswerIsNotTakenForTheNextCommand) {
         simulator->ClearScript();
         simulator->SetLatency(std::chrono::milliseconds(150));
         EXPECT_EQ(c.send(3), RESULT_NO_RESPONSE);
-        ASSERT_EQ(platform::WaitReadable(State().commandEndpoint->socket, 2'000'000), platform::Readiness::Ready)
+        ASSERT_EQ(platform::WaitReadable(State().link.commandEndpoint->socket, 2'000'000), platform::Readiness::Ready)
             << "the late answer never arrived";
         simulator->StopAnsweringAfter(0);
         DrainNotifications();
@@ -205,8 +205,8 @@ TEST_F(Commands, HomingModeWords) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         simulator->ClearReceived();
-        State().axisConfig[axis].HomeSensorInput = c.sensor;
-        State().useIndexPulse[axis] = c.index;
+        State().config.axisConfig[axis].HomeSensorInput = c.sensor;
+        State().config.useIndexPulse[axis] = c.index;
         ASSERT_EQ(zelCmdExecuteHoming(axis, -1.5, 120.0, 30.0, c.reverse), RESULT_OK) << JoinedNotifications();
         const std::vector<std::uint8_t> homing = Sent(0xD0AA);
         ASSERT_EQ(homing.size(), 32u);
@@ -220,8 +220,8 @@ TEST_F(Commands, HomingModeWords) {
 }
 
 TEST_F(Commands, HomeInPlaceWhenNeitherSensorNorIndexPulse) {
-    State().axisConfig[4].HomeSensorInput = 0xFFFF;
-    State().useIndexPulse[4] = false;
+    State().config.axisConfig[4].HomeSensorInput = 0xFFFF;
+    State().config.useIndexPulse[4] = false;
     simulator->DropNth(0xA09B, 0);  // nothing is awaited, so silence changes nothing
     ASSERT_EQ(zelCmdExecuteHoming(4, 7.25, 120, 30, -1), RESULT_OK);
     EXPECT_EQ(LastNotification(), "WARNING: 'Home Sensor' or 'Index Pulse' not used, executing home in place");
@@ -284,7 +284,7 @@ TEST_F(Commands, DigitalOutputsAreOnlyRecorded) {
     for (const auto& step : steps) {
         SCOPED_TRACE(testing::Message() << step.port << "/" << step.bit << "/" << step.state);
         EXPECT_EQ(zelCmdSetDigitalOutput(step.port, step.bit, step.state), step.result);
-        EXPECT_EQ(State().digitalOutputMask, step.mask);
+        EXPECT_EQ(State().link.digitalOutputMask, step.mask);
     }
     EXPECT_TRUE(DrainNotifications().empty());
     EXPECT_TRUE(simulator->Received().empty());
@@ -309,7 +309,7 @@ TEST_F(Commands, ClearCommands) {
     EXPECT_EQ(Sent(0xA091).size(), 12u);
 
     simulator->ClearReceived();
-    State().status.statusFlags = 1u << (16 + 3);
+    State().status.image.statusFlags = 1u << (16 + 3);
     EXPECT_EQ(zelCmdClearAxisPosition(3), RESULT_INVALID_ARGUMENT);
     EXPECT_EQ(LastNotification(), "ERROR: Reset Axis Position Failed. Cannot reset while motion is active");
     EXPECT_EQ(zelCmdClearAxisPosition(8), RESULT_INVALID_ARGUMENT);

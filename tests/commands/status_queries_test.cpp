@@ -7,7 +7,7 @@
 #include <string>
 
 #include "TRELKMotionControlAPI.h"
-#include "api/controller_state.h"
+#include "base/controller_state.h"
 
 using namespace trelk;
 
@@ -18,8 +18,8 @@ protected:
     void SetUp() override {
         zelAPIInitialize();
         ControllerState& state = State();
-        state.online = true;  // as after a connection; the queries need nothing else
-        StatusImage& status = state.status;
+        state.link.online = true;  // as after a connection; the queries need nothing else
+        StatusImage& status = state.status.image;
         status.armed = 1;
         for (int axis = 0; axis < 8; ++axis) {
             status.sequenceId[axis] = 90 + axis;
@@ -32,9 +32,9 @@ protected:
         status.digitalOutputs = (1u << 18) | (1u << 1);     // port 13 bit 2, port 11 bit 1
         status.statusFlags = (0xA5u << 8) | (1u << (16 + 4));  // follow-error bits, axis 4 in motion
         status.homeFlags = (1u << (8 + 6)) | 0x00FF;         // axis 6 found; low byte means nothing
-        state.serialNumber = 0x00ABCDEF;
-        state.movingBits = 1u << 5;
-        for (int axis = 0; axis < 8; ++axis) state.axisConfig[axis].CountsPerUnit = 4.0f;
+        state.link.serialNumber = 0x00ABCDEF;
+        state.status.movingBits = 1u << 5;
+        for (int axis = 0; axis < 8; ++axis) state.config.axisConfig[axis].CountsPerUnit = 4.0f;
     }
 };
 
@@ -116,14 +116,14 @@ TEST_F(StatusQueries, NumbersAndText) {
 TEST_F(StatusQueries, ZeroCountsPerUnitBecomesOneInTheConfiguration) {
     ControllerState& state = State();
     for (float zero : {0.0f, -0.0f}) {
-        state.axisConfig[1].CountsPerUnit = zero;
+        state.config.axisConfig[1].CountsPerUnit = zero;
         double position = 0;
         EXPECT_EQ(zelStatusGetAxisPosition(1, &position), RESULT_OK);
         EXPECT_EQ(position, 2000.0);
-        EXPECT_EQ(state.axisConfig[1].CountsPerUnit, 1.0f);
+        EXPECT_EQ(state.config.axisConfig[1].CountsPerUnit, 1.0f);
     }
-    state.axisConfig[1].CountsPerUnit = std::nanf("");
+    state.config.axisConfig[1].CountsPerUnit = std::nanf("");
     double position = 0;
     EXPECT_EQ(zelStatusGetAxisPosition(1, &position), RESULT_OK);
-    EXPECT_TRUE(std::isnan(state.axisConfig[1].CountsPerUnit));
+    EXPECT_TRUE(std::isnan(state.config.axisConfig[1].CountsPerUnit));
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TRELKMotionControlAPI.h"
-#include "api/controller_state.h"
+#include "base/controller_state.h"
 #include "tests/config/config_files.h"
 #include "tests/config/config_records_view.h"
 #include "tests/support/notification_reader.h"
@@ -82,11 +82,11 @@ struct Snapshot {
 
     static Snapshot Take() {
         Snapshot s;
-        std::memcpy(s.axis, State().axisConfig, sizeof s.axis);
-        std::memcpy(s.pid, State().pidConfig, sizeof s.pid);
-        s.io = State().ioConfig;
-        std::memcpy(s.useIndexPulse, State().useIndexPulse, sizeof s.useIndexPulse);
-        s.analogSpindleScale = State().analogSpindleScale;
+        std::memcpy(s.axis, State().config.axisConfig, sizeof s.axis);
+        std::memcpy(s.pid, State().config.pidConfig, sizeof s.pid);
+        s.io = State().config.ioConfig;
+        std::memcpy(s.useIndexPulse, State().config.useIndexPulse, sizeof s.useIndexPulse);
+        s.analogSpindleScale = State().config.analogSpindleScale;
         return s;
     }
 };
@@ -118,7 +118,7 @@ protected:
     // Loads the full configuration so that later loads can be seen to replace or keep it.
     void LoadFullConfig() {
         ASSERT_EQ(Load(FullConfig(), "full.xml"), RESULT_OK);
-        ASSERT_TRUE(State().configLoaded);
+        ASSERT_TRUE(State().config.configLoaded);
         DrainNotifications();
     }
 
@@ -129,17 +129,17 @@ protected:
 TEST_F(ConfigLoaderTest, RootOnlyFileGivesEveryDefault) {
     LoadFullConfig();
     ASSERT_EQ(Load(ConfigDocument("")), RESULT_OK);
-    EXPECT_TRUE(State().configLoaded);
+    EXPECT_TRUE(State().config.configLoaded);
     EXPECT_EQ(LastNotification(), "XML Configuration Loaded (" + path_ + ")");
     const PidConfig zeroPid{};
     for (int axis = 0; axis < 8; ++axis) {
         SCOPED_TRACE(AXES[axis]);
-        EXPECT_EQ(Hex(State().axisConfig[axis]), Hex(DefaultAxisConfig()));
-        EXPECT_EQ(Hex(State().pidConfig[axis]), Hex(zeroPid));
-        EXPECT_FALSE(State().useIndexPulse[axis]);
+        EXPECT_EQ(Hex(State().config.axisConfig[axis]), Hex(DefaultAxisConfig()));
+        EXPECT_EQ(Hex(State().config.pidConfig[axis]), Hex(zeroPid));
+        EXPECT_FALSE(State().config.useIndexPulse[axis]);
     }
-    EXPECT_EQ(Hex(State().ioConfig), Hex(DefaultIoConfig()));
-    EXPECT_EQ(State().analogSpindleScale, 100.0f);
+    EXPECT_EQ(Hex(State().config.ioConfig), Hex(DefaultIoConfig()));
+    EXPECT_EQ(State().config.analogSpindleScale, 100.0f);
 }
 
 TEST_F(ConfigLoaderTest, RootNameIgnoresCaseAndNamespacePrefix) {
@@ -152,8 +152,8 @@ TEST_F(ConfigLoaderTest, RootNameIgnoresCaseAndNamespacePrefix) {
         SCOPED_TRACE(document);
         zelAPIInitialize();
         ASSERT_EQ(Load(document), RESULT_OK);
-        EXPECT_TRUE(State().configLoaded);
-        EXPECT_EQ(State().axisConfig[0].MaxVelocity, 4.0f);
+        EXPECT_TRUE(State().config.configLoaded);
+        EXPECT_EQ(State().config.axisConfig[0].MaxVelocity, 4.0f);
     }
 }
 
@@ -161,13 +161,15 @@ TEST_F(ConfigLoaderTest, FileThatCannotBeLoadedLeavesRecordsAndClearsLoaded) {
     struct Case {
         const char* name;
         std::string bytes;
+        std::string parserSays;  // what the parser found, after the text; empty for a well-formed file
     };
     const Case cases[] = {
-        {"other root", "<MachineConfig><X-Axis><MaxVelocity>4</MaxVelocity></X-Axis></MachineConfig>"},
-        {"not well-formed", "<TRELKConfig><X-Axis><MaxVelocity>4</MaxVelocity></TRELKConfig>"},
-        {"two roots", "<TRELKConfig/><TRELKConfig><X-Axis><MaxVelocity>4</MaxVelocity></X-Axis></TRELKConfig>"},
-        {"empty", ""},
-        {"binary", std::string("\x00\x01\x02\xFF<TRELKConfig/>", 17)},
+        {"other root", "<MachineConfig><X-Axis><MaxVelocity>4</MaxVelocity></X-Axis></MachineConfig>", ""},
+        {"not well-formed", "<TRELKConfig><X-Axis><MaxVelocity>4</MaxVelocity></TRELKConfig>",
+         "Start-end tags mismatch at offset 51"},
+        {"two roots", "<TRELKConfig/><TRELKConfig><X-Axis><MaxVelocity>4</MaxVelocity></X-Axis></TRELKConfig>", ""},
+        {"empty", "", "No document element found at offset 0"},
+        {"binary", std::string("\x00\x01\x02\xFF<TRELKConfig/>", 17), "No document element found at offset 16"},
     };
     LoadFullConfig();
     const Snapshot before = Snapshot::Take();
@@ -175,8 +177,9 @@ TEST_F(ConfigLoaderTest, FileThatCannotBeLoadedLeavesRecordsAndClearsLoaded) {
         SCOPED_TRACE(c.name);
         LoadFullConfig();
         ASSERT_EQ(Load(c.bytes, "bad.xml"), RESULT_CONFIG_ERROR);
-        EXPECT_FALSE(State().configLoaded);
-        EXPECT_EQ(DrainNotifications(), std::vector<std::string>{LoadFailedText(path_)});
+        EXPECT_FALSE(State().config.configLoaded);
+        const std::string parserSays = c.parserSays.empty() ? "" : ": it is not well-formed XML: " + c.parserSays;
+        EXPECT_EQ(DrainNotifications(), std::vector<std::string>{LoadFailedText(path_) + parserSays});
         ExpectSameRecords(before);
     }
     const std::string missing = (folder_.Path() / "missing.xml").string();
@@ -209,10 +212,10 @@ TEST_P(AxisKeys, StoreTheirValueAndNothingElse) {
     PidConfig pid{};
     bool useIndexPulse = false;
     c.expect(axis, pid, useIndexPulse);
-    EXPECT_EQ(Hex(State().axisConfig[1]), Hex(axis));
-    EXPECT_EQ(Hex(State().pidConfig[1]), Hex(pid));
-    EXPECT_EQ(State().useIndexPulse[1], useIndexPulse);
-    for (int other : {0, 2, 7}) EXPECT_EQ(Hex(State().axisConfig[other]), Hex(DefaultAxisConfig())) << AXES[other];
+    EXPECT_EQ(Hex(State().config.axisConfig[1]), Hex(axis));
+    EXPECT_EQ(Hex(State().config.pidConfig[1]), Hex(pid));
+    EXPECT_EQ(State().config.useIndexPulse[1], useIndexPulse);
+    for (int other : {0, 2, 7}) EXPECT_EQ(Hex(State().config.axisConfig[other]), Hex(DefaultAxisConfig())) << AXES[other];
 }
 
 const AxisCase AXIS_CASES[] = {
@@ -365,8 +368,8 @@ TEST_F(ConfigLoaderTest, GlobalKeysAndChannels) {
         ASSERT_EQ(Load(ConfigDocument(c.body)), RESULT_OK) << LastNotification();
         IoConfig io = DefaultIoConfig();
         c.expect(io);
-        EXPECT_EQ(Hex(State().ioConfig), Hex(io));
-        EXPECT_EQ(State().analogSpindleScale, io.AnalogSpindleScale);
+        EXPECT_EQ(Hex(State().config.ioConfig), Hex(io));
+        EXPECT_EQ(State().config.analogSpindleScale, io.AnalogSpindleScale);
     }
 }
 
@@ -390,7 +393,7 @@ TEST_F(ConfigLoaderTest, SensorIndexOutOfRangeStopsTheLoad) {
         SCOPED_TRACE(c.body);
         LoadFullConfig();
         EXPECT_EQ(Load(ConfigDocument(AxisElement("E-Axis", c.body))), RESULT_INVALID_ARGUMENT);
-        EXPECT_FALSE(State().configLoaded);
+        EXPECT_FALSE(State().config.configLoaded);
         EXPECT_EQ(DrainNotifications(), std::vector<std::string>{c.notification});
     }
 }
@@ -409,15 +412,15 @@ TEST_F(ConfigLoaderTest, FailingYAxisLeavesXLoadedYPartialAndTheRestAsDescribed)
     ASSERT_EQ(Load(ConfigDocument(AxisElement("X-Axis", x) + AxisElement("Y-Axis", y) + AxisElement("Z-Axis", z) +
                                   "<SensorDebounce>1</SensorDebounce><AnalogSpindleScale>1</AnalogSpindleScale>")),
               RESULT_INVALID_ARGUMENT);
-    EXPECT_FALSE(State().configLoaded);
+    EXPECT_FALSE(State().config.configLoaded);
     EXPECT_EQ(DrainNotifications(), std::vector<std::string>{
                                         "ERROR: Invalid Limit Sensor High Index. Valid values: 0 - 63, or -1 (undefined)"});
 
     AxisConfig xAxis = DefaultAxisConfig();
     xAxis.MaxVelocity = 11.0f;
-    EXPECT_EQ(Hex(State().axisConfig[0]), Hex(xAxis));
-    EXPECT_EQ(Hex(State().pidConfig[0]), Hex(PidConfig{}));
-    EXPECT_FALSE(State().useIndexPulse[0]);
+    EXPECT_EQ(Hex(State().config.axisConfig[0]), Hex(xAxis));
+    EXPECT_EQ(Hex(State().config.pidConfig[0]), Hex(PidConfig{}));
+    EXPECT_FALSE(State().config.useIndexPulse[0]);
 
     // Y: everything read before the failing check, the failing word itself, zero after.
     AxisConfig yAxis{};
@@ -431,22 +434,22 @@ TEST_F(ConfigLoaderTest, FailingYAxisLeavesXLoadedYPartialAndTheRestAsDescribed)
     yAxis.SoftLimitHi = 10;
     yAxis.SoftLimitLo = -10;
     yAxis.SensorHi = 64;
-    EXPECT_EQ(Hex(State().axisConfig[1]), Hex(yAxis));
+    EXPECT_EQ(Hex(State().config.axisConfig[1]), Hex(yAxis));
     PidConfig yPid{};
     yPid.P = 5;
     yPid.Offset = 6;
     yPid.MaxError_F = 77;
-    EXPECT_EQ(Hex(State().pidConfig[1]), Hex(yPid));
-    EXPECT_EQ(State().useIndexPulse[1], before.useIndexPulse[1]);
+    EXPECT_EQ(Hex(State().config.pidConfig[1]), Hex(yPid));
+    EXPECT_EQ(State().config.useIndexPulse[1], before.useIndexPulse[1]);
 
     for (int axis = 2; axis < 8; ++axis) {
         SCOPED_TRACE(AXES[axis]);
-        EXPECT_EQ(Hex(State().axisConfig[axis]), Hex(AxisConfig{}));
-        EXPECT_EQ(Hex(State().pidConfig[axis]), Hex(before.pid[axis]));
-        EXPECT_EQ(State().useIndexPulse[axis], before.useIndexPulse[axis]);
+        EXPECT_EQ(Hex(State().config.axisConfig[axis]), Hex(AxisConfig{}));
+        EXPECT_EQ(Hex(State().config.pidConfig[axis]), Hex(before.pid[axis]));
+        EXPECT_EQ(State().config.useIndexPulse[axis], before.useIndexPulse[axis]);
     }
-    EXPECT_EQ(Hex(State().ioConfig), Hex(before.io));
-    EXPECT_EQ(State().analogSpindleScale, before.analogSpindleScale);
+    EXPECT_EQ(Hex(State().config.ioConfig), Hex(before.io));
+    EXPECT_EQ(State().config.analogSpindleScale, before.analogSpindleScale);
     EXPECT_EQ(zelAPIDownloadConfig(), RESULT_CONFIG_ERROR);
 }
 
@@ -465,7 +468,7 @@ TEST_F(ConfigLoaderTest, WordOf30CharactersFailsTheLoadAndNamesTheValue) {
         SCOPED_TRACE(c.where);
         LoadFullConfig();
         EXPECT_EQ(Load(ConfigDocument(AxisElement("Y-Axis", c.body))), RESULT_CONFIG_ERROR);
-        EXPECT_FALSE(State().configLoaded);
+        EXPECT_FALSE(State().config.configLoaded);
         EXPECT_EQ(DrainNotifications(),
                   std::vector<std::string>{"ERROR: Load XML Config Failed. Value of " + c.where +
                                            " in XML configuration file '" + path_ +
@@ -512,7 +515,7 @@ TEST_F(ConfigLoaderTest, ExampleConfigurationIsAThreeAxisStepperMachine) {
     ASSERT_EQ(zelAPILoadXMLConfig(TRELK_SAMPLE_CONFIG), RESULT_OK) << LastNotification();
     for (int axis = 0; axis < 3; ++axis) {
         SCOPED_TRACE(AXES[axis]);
-        const AxisConfig& a = State().axisConfig[axis];
+        const AxisConfig& a = State().config.axisConfig[axis];
         EXPECT_EQ(a.ControlOutputType, trelk::OUTPUT_STEPPER);
         EXPECT_EQ(a.FeedbackSource, trelk::FEEDBACK_ENCODER);
         EXPECT_EQ(a.ControlInputSource, trelk::INPUT_MOTIONPLANNER);
@@ -526,9 +529,9 @@ TEST_F(ConfigLoaderTest, ExampleConfigurationIsAThreeAxisStepperMachine) {
         // Homing uses a sensor on every fitted axis.
         EXPECT_LE(a.HomeSensorInput & 0x7FFF, 63);
     }
-    for (int axis = 3; axis < 8; ++axis) EXPECT_EQ(Hex(State().axisConfig[axis]), Hex(DefaultAxisConfig())) << AXES[axis];
-    EXPECT_EQ(State().ioConfig.EStopInput & trelk::SENSOR_ACTIVE_LOW, trelk::SENSOR_ACTIVE_LOW);
-    EXPECT_NE(State().ioConfig.EStopInput, trelk::NO_SENSOR);
+    for (int axis = 3; axis < 8; ++axis) EXPECT_EQ(Hex(State().config.axisConfig[axis]), Hex(DefaultAxisConfig())) << AXES[axis];
+    EXPECT_EQ(State().config.ioConfig.EStopInput & trelk::SENSOR_ACTIVE_LOW, trelk::SENSOR_ACTIVE_LOW);
+    EXPECT_NE(State().config.ioConfig.EStopInput, trelk::NO_SENSOR);
 }
 
 }  // namespace

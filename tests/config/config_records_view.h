@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "config/config_records.h"
+#include "base/machine_configuration.h"
 
 namespace trelk::test {
 

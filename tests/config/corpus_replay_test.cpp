@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TRELKMotionControlAPI.h"
-#include "api/controller_state.h"
+#include "base/controller_state.h"
 #include "tests/support/notification_reader.h"
 
 namespace {
@@ -36,7 +36,7 @@ TEST(FuzzCorpusReplay, EveryInputLoadsOrFailsWithItsCode) {
         const int32_t result = zelAPILoadXMLConfig(file.c_str());
         EXPECT_TRUE(result == RESULT_OK || result == RESULT_INVALID_ARGUMENT || result == RESULT_CONFIG_ERROR)
             << result;
-        EXPECT_EQ(trelk::State().configLoaded, result == RESULT_OK);
+        EXPECT_EQ(trelk::State().config.configLoaded, result == RESULT_OK);
         EXPECT_FALSE(trelk::test::LastNotification().empty());
         loaded += result == RESULT_OK;
     }

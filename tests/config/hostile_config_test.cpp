@@ -6,7 +6,7 @@
 #include <string>
 
 #include "TRELKMotionControlAPI.h"
-#include "api/controller_state.h"
+#include "base/controller_state.h"
 #include "tests/config/config_files.h"
 #include "tests/support/notification_reader.h"
 
@@ -49,7 +49,7 @@ TEST_F(HostileConfigTest, MillionNestedElementsUnderAValue) {
     // recurse, and neither may parsing nor releasing the tree.
     const std::string body = AxisElement("X-Axis", "<MaxVelocity>" + Nested(1'000'000, "7.5") + "</MaxVelocity>");
     ASSERT_EQ(Load(ConfigDocument(body)), RESULT_OK) << LastNotification();
-    EXPECT_EQ(State().axisConfig[0].MaxVelocity, 7.5f);
+    EXPECT_EQ(State().config.axisConfig[0].MaxVelocity, 7.5f);
 }
 
 TEST_F(HostileConfigTest, MillionUnclosedElementsFailToLoad) {
@@ -57,7 +57,8 @@ TEST_F(HostileConfigTest, MillionUnclosedElementsFailToLoad) {
     for (int i = 0; i < 1'000'000; ++i) body += "<a>";
     EXPECT_EQ(Load("<TRELKConfig>" + body), RESULT_CONFIG_ERROR);
     EXPECT_EQ(LastNotification(),
-              "ERROR: Load XML Config Failed. Unable to load XML configuration file '" + path_ + "'");
+              "ERROR: Load XML Config Failed. Unable to load XML configuration file '" + path_ +
+                  "': it is not well-formed XML: Start-end tags mismatch at offset 3000012");
 }
 
 TEST_F(HostileConfigTest, EntityDeclarationsAreNeverExpanded) {
@@ -91,8 +92,8 @@ TEST_F(HostileConfigTest, EntityDeclarationsAreNeverExpanded) {
                                      "<CountsPerUnit>" + c.reference + "</CountsPerUnit>"
                                      "<ControlOutput><Type>&out;</Type></ControlOutput></X-Axis></TRELKConfig>";
         ASSERT_EQ(Load(document), RESULT_OK) << LastNotification();
-        EXPECT_EQ(State().axisConfig[0].CountsPerUnit, 0.0f);
-        EXPECT_EQ(State().axisConfig[0].ControlOutputType, trelk::OUTPUT_NONE);
+        EXPECT_EQ(State().config.axisConfig[0].CountsPerUnit, 0.0f);
+        EXPECT_EQ(State().config.axisConfig[0].ControlOutputType, trelk::OUTPUT_NONE);
     }
 }
 
@@ -118,8 +119,8 @@ TEST_F(HostileConfigTest, MebibyteTextNodes) {
     ASSERT_EQ(Load(ConfigDocument(AxisElement("X-Axis", "<MaxVelocity>" + digits + "</MaxVelocity><BackLashCounts>" +
                                                             digits + "</BackLashCounts>"))),
               RESULT_OK);
-    EXPECT_EQ(State().axisConfig[0].MaxVelocity, std::numeric_limits<float>::infinity());
-    EXPECT_EQ(State().axisConfig[0].BackLashCounts, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(State().config.axisConfig[0].MaxVelocity, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(State().config.axisConfig[0].BackLashCounts, std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace

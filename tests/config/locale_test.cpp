@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "TRELKMotionControlAPI.h"
-#include "api/controller_state.h"
+#include "base/controller_state.h"
 #include "config/number_text.h"
 #include "tests/config/config_files.h"
 
@@ -48,10 +48,10 @@ TEST_F(CommaLocale, FullStopStaysTheDecimalPoint) {
                       "<Feedback><Gain>0.25</Gain></Feedback>") +
                                     "<AnalogSpindleScale>99.5</AnalogSpindleScale>"));
     ASSERT_EQ(zelAPILoadXMLConfig(path.c_str()), RESULT_OK);
-    EXPECT_EQ(trelk::State().axisConfig[0].MaxVelocity, 12.5f);
-    EXPECT_EQ(trelk::State().axisConfig[0].CountsPerUnit, 1.0f);
-    EXPECT_EQ(trelk::State().axisConfig[0].FeedbackGain, 0.25f);
-    EXPECT_EQ(trelk::State().ioConfig.AnalogSpindleScale, 99.5f);
+    EXPECT_EQ(trelk::State().config.axisConfig[0].MaxVelocity, 12.5f);
+    EXPECT_EQ(trelk::State().config.axisConfig[0].CountsPerUnit, 1.0f);
+    EXPECT_EQ(trelk::State().config.axisConfig[0].FeedbackGain, 0.25f);
+    EXPECT_EQ(trelk::State().config.ioConfig.AnalogSpindleScale, 99.5f);
 }
 
 }  // namespace

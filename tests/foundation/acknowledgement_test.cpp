@@ -8,6 +8,7 @@
 
 #include "link/acknowledgement.h"
 #include "link/reply_check.h"
+#include "link/udp_endpoint.h"
 #include "platform/udp_socket.h"
 #include "tests/support/notification_reader.h"
 
@@ -31,9 +32,9 @@ public:
     std::uint32_t address() const { return address_; }
     void Send(const UdpEndpoint& to, std::uint32_t word0, std::uint32_t code, std::uint32_t errorCode) {
         std::uint8_t datagram[16] = {};
-        WriteWord(datagram, 0, word0);
-        WriteWord(datagram, 4, code);
-        WriteWord(datagram, 8, errorCode);
+        wire::StoreU32(datagram, 0, word0);
+        wire::StoreU32(datagram, 4, code);
+        wire::StoreU32(datagram, 8, errorCode);
         std::uint32_t address = 0;
         std::uint16_t port = 0;
         platform::LocalEndpoint(to.socket, address, port);
@@ -123,7 +124,7 @@ TEST_F(Acknowledgement, ClosedEndpointGivesNoResponseAfterItsTries) {
 
 TEST_F(Acknowledgement, OversizedDatagramIsNoAnswer) {
     std::uint8_t big[1300] = {};
-    WriteWord(big, 4, CODE | ACK_FLAG);
+    wire::StoreU32(big, 4, CODE | ACK_FLAG);
     std::uint32_t address = 0;
     std::uint16_t port = 0;
     platform::LocalEndpoint(endpoint_.socket, address, port);

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "TRELKMotionControlAPI.h"
-#include "api/notifications.h"
+#include "base/notifications.h"
 #include "platform/udp_socket.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TRELKMotionControlAPI.h"
-#include "api/controller_state.h"
+#include "base/controller_state.h"
 #include "tests/support/notification_reader.h"
 
 using trelk::test::DrainNotifications;
@@ -23,21 +23,21 @@ TEST(LibraryFrame, VersionIsFiveBytesAndNothingMore) {
 
 TEST(LibraryFrame, InitializeResetsTheStateAndSaysSo) {
     trelk::ControllerState& state = trelk::State();
-    state.configLoaded = true;
-    state.digitalOutputMask = 0xFF;
-    state.movingThreshold[3] = 9;
-    state.axisConfig[2].CountsPerUnit = 5.0f;
-    state.status.armed = 1;
-    state.controllerAddress = "10.1.1.1";
+    state.config.configLoaded = true;
+    state.link.digitalOutputMask = 0xFF;
+    state.status.movingThreshold[3] = 9;
+    state.config.axisConfig[2].CountsPerUnit = 5.0f;
+    state.status.image.armed = 1;
+    state.link.controllerAddress = "10.1.1.1";
     EXPECT_EQ(zelAPIInitialize(), RESULT_OK);
     EXPECT_EQ(LastNotification(), "TRELK Motion Control API (v1.01) Initialized");
-    EXPECT_FALSE(state.configLoaded);
-    EXPECT_EQ(state.digitalOutputMask, 0u);
-    EXPECT_EQ(state.movingThreshold[3], 4);
-    EXPECT_EQ(state.axisConfig[2].CountsPerUnit, 0.0f);
-    EXPECT_EQ(state.status.armed, 0);
-    EXPECT_EQ(state.controllerAddress, "0.0.0.0");
-    EXPECT_EQ(state.adapterAddress, "0.0.0.0");
+    EXPECT_FALSE(state.config.configLoaded);
+    EXPECT_EQ(state.link.digitalOutputMask, 0u);
+    EXPECT_EQ(state.status.movingThreshold[3], 4);
+    EXPECT_EQ(state.config.axisConfig[2].CountsPerUnit, 0.0f);
+    EXPECT_EQ(state.status.image.armed, 0);
+    EXPECT_EQ(state.link.controllerAddress, "0.0.0.0");
+    EXPECT_EQ(state.link.adapterAddress, "0.0.0.0");
     EXPECT_EQ(state.counterFrequency, 1e9);
 }
 

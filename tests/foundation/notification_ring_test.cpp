@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "api/notifications.h"
+#include "base/notifications.h"
 
 using trelk::NotificationRing;
 using trelk::PostToRing;

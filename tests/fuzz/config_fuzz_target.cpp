@@ -10,7 +10,7 @@
 #include <string>
 
 #include "TRELKMotionControlAPI.h"
-#include "api/controller_state.h"
+#include "base/controller_state.h"
 
 namespace {
 
@@ -44,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const int32_t result = zelAPILoadXMLConfig(InputPath().c_str());
     if (result != RESULT_OK && result != RESULT_INVALID_ARGUMENT && result != RESULT_CONFIG_ERROR) __builtin_trap();
-    if (trelk::State().configLoaded != (result == RESULT_OK)) __builtin_trap();
+    if (trelk::State().config.configLoaded != (result == RESULT_OK)) __builtin_trap();
     return 0;
 }

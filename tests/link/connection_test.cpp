@@ -23,13 +23,13 @@ TEST_F(Connection, ConnectsDownloadsAndOpensTheSession) {
     zelStatusIsOnline(&online);
     EXPECT_EQ(online, 1);
     ControllerState& state = State();
-    EXPECT_EQ(state.cyclePeriod, 4464);
-    EXPECT_EQ(state.linkTimeout, 65535);
-    EXPECT_EQ(state.serialNumber, 0x12AB34u);
-    EXPECT_EQ(state.controllerAddress, "127.0.0.1");
-    EXPECT_EQ(state.adapterAddress, "127.0.0.1");
-    EXPECT_NE(state.sessionId, 0u);
-    EXPECT_EQ(simulator->SessionId(), state.sessionId);
+    EXPECT_EQ(state.link.cyclePeriod, 4464);
+    EXPECT_EQ(state.link.linkTimeout, 65535);
+    EXPECT_EQ(state.link.serialNumber, 0x12AB34u);
+    EXPECT_EQ(state.link.controllerAddress, "127.0.0.1");
+    EXPECT_EQ(state.link.adapterAddress, "127.0.0.1");
+    EXPECT_NE(state.link.sessionId, 0u);
+    EXPECT_EQ(simulator->SessionId(), state.link.sessionId);
 
     const std::vector<std::string> texts = DrainNotifications();
     ASSERT_GE(texts.size(), 3u);
@@ -48,7 +48,7 @@ TEST_F(Connection, ConnectsDownloadsAndOpensTheSession) {
     ASSERT_EQ(session.bytes.size(), 32u);
     EXPECT_EQ(Word(session.bytes, 0), MAGIC);
     EXPECT_EQ(Word(session.bytes, 4), 0xD0D2u);
-    EXPECT_EQ(Word(session.bytes, 8), state.sessionId);
+    EXPECT_EQ(Word(session.bytes, 8), state.link.sessionId);
     EXPECT_EQ(Word(session.bytes, 12), 70000u);
     EXPECT_EQ(Word(session.bytes, 16), 0x12AB34u);  // the reply's serial as compared
     EXPECT_EQ(Half(session.bytes, 22), 0x4711);
@@ -73,15 +73,15 @@ TEST_F(Connection, ConnectsDownloadsAndOpensTheSession) {
     // What the controller now holds is the configuration, byte for byte.
     for (int axis = 0; axis < AXIS_COUNT; ++axis) {
         SCOPED_TRACE(axis);
-        EXPECT_EQ(simulator->AxisConfigRecord(axis), Bytes(state.axisConfig[axis]));
-        EXPECT_EQ(simulator->PidConfigRecord(axis), Bytes(state.pidConfig[axis]));
+        EXPECT_EQ(simulator->AxisConfigRecord(axis), Bytes(state.config.axisConfig[axis]));
+        EXPECT_EQ(simulator->PidConfigRecord(axis), Bytes(state.config.pidConfig[axis]));
     }
-    EXPECT_EQ(simulator->IoConfigRecord(), Bytes(state.ioConfig));
+    EXPECT_EQ(simulator->IoConfigRecord(), Bytes(state.config.ioConfig));
 }
 
 TEST_F(Connection, WithoutAConfigurationStaysOnlineButUnconfigured) {
     StartSimulator();
-    State().configLoaded = false;
+    State().config.configLoaded = false;
     EXPECT_EQ(zelAPIConnect("", 10, 2000), RESULT_CONFIG_ERROR);
     const std::vector<std::string> texts = DrainNotifications();
     ASSERT_EQ(texts.size(), 10u);
@@ -90,7 +90,7 @@ TEST_F(Connection, WithoutAConfigurationStaysOnlineButUnconfigured) {
     zelStatusIsOnline(&online);
     EXPECT_EQ(online, 1);
     EXPECT_NE(simulator->SessionId(), 0u);
-    EXPECT_EQ(State().serialNumber, 0u);  // kept from before: the connection was not completed
+    EXPECT_EQ(State().link.serialNumber, 0u);  // kept from before: the connection was not completed
 }
 
 TEST_F(Connection, AlreadyOnlineSendsNothing) {
@@ -137,14 +137,14 @@ TEST_F(Connection, DownloadWhileArmedOnlyDisarms) {
     EXPECT_EQ(received[0].code(), 0xD014u);
     EXPECT_EQ(Half(received[0].bytes, 8), 0);
     // Once the disarm is committed the download runs.
-    ExchangeUntil([] { return State().status.armed == 0; });
+    ExchangeUntil([] { return State().status.image.armed == 0; });
     EXPECT_EQ(zelAPIDownloadConfig(), RESULT_OK);
 }
 
 TEST_F(Connection, DownloadChecksLoadedBeforeOnline) {
-    State().configLoaded = false;
+    State().config.configLoaded = false;
     EXPECT_EQ(zelAPIDownloadConfig(), RESULT_CONFIG_ERROR);
-    State().configLoaded = true;
+    State().config.configLoaded = true;
     EXPECT_EQ(zelAPIDownloadConfig(), RESULT_OFFLINE);
     EXPECT_EQ(LastNotification(), "ERROR: Download Config Failed. TRELK is currently Offline");
 }
@@ -161,12 +161,12 @@ TEST_F(Connection, DisconnectClosesTheSessionAndForgetsTheLink) {
     EXPECT_EQ(Word(close.bytes, 8), 0u);
     EXPECT_EQ(Word(close.bytes, 12), 0u);
     const ControllerState& state = State();
-    EXPECT_FALSE(state.online);
-    EXPECT_FALSE(state.commandEndpoint);
-    EXPECT_FALSE(state.cyclicEndpoint);
-    EXPECT_EQ(state.digitalOutputMask, 0u);
-    EXPECT_EQ(state.controllerAddress, "");
-    EXPECT_NE(state.sessionId, 0u);
+    EXPECT_FALSE(state.link.online);
+    EXPECT_FALSE(state.link.commandEndpoint);
+    EXPECT_FALSE(state.link.cyclicEndpoint);
+    EXPECT_EQ(state.link.digitalOutputMask, 0u);
+    EXPECT_EQ(state.link.controllerAddress, "");
+    EXPECT_NE(state.link.sessionId, 0u);
 
     simulator->ClearReceived();
     EXPECT_EQ(zelAPIDisconnect(), RESULT_OK);
@@ -185,17 +185,17 @@ TEST_F(Connection, DisposeWhileArmedDisarmsThenClosesTheSession) {
     EXPECT_EQ(received[0].code(), 0xD014u);
     EXPECT_EQ(received[1].code(), 0xD0D2u);
     EXPECT_EQ(Word(received[1].bytes, 8), 0u);
-    EXPECT_FALSE(State().online);
-    EXPECT_TRUE(State().configLoaded);
+    EXPECT_FALSE(State().link.online);
+    EXPECT_TRUE(State().config.configLoaded);
 }
 
 TEST_F(Connection, InitializeWhileConnectedSendsNothing) {
     StartSimulator();
     Connect();
     zelAPIInitialize();
-    EXPECT_FALSE(State().online);
-    EXPECT_FALSE(State().commandEndpoint);
-    EXPECT_FALSE(State().cyclicEndpoint);
+    EXPECT_FALSE(State().link.online);
+    EXPECT_FALSE(State().link.commandEndpoint);
+    EXPECT_FALSE(State().link.cyclicEndpoint);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(simulator->Received().empty());
 }

@@ -1,7 +1,7 @@
 // The cyclic status exchange. The simulated controller carries the session and the
 // commands; the status replies are made by the test, so that exactly the replies a
 // case needs are waiting when the exchange runs.
-#include "api/millisecond_clock.h"
+#include "base/millisecond_clock.h"
 #include "link/data_exchange.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/status_peer.h"
@@ -27,12 +27,12 @@ protected:
     // Commits an armed status so that the next disarmed one is a transition. The
     // connection's download disarmed, which marks the next transition as requested.
     void CommitArmed() {
-        State().disarmRequested = false;
+        State().status.disarmRequested = false;
         StatusImage armed = StatusPeer::Reply();
         armed.armed = 1;
         peer.Send(armed);
         ASSERT_EQ(zelCmdDataExchange(), RESULT_OK);
-        ASSERT_NE(State().status.armed, 0);
+        ASSERT_NE(State().status.image.armed, 0);
         DrainNotifications();
     }
     StatusPeer peer;
@@ -61,7 +61,7 @@ TEST_F(DataExchange, TakesInEveryQueuedReplyInArrivalOrder) {
         peer.Send(reply);
     }
     EXPECT_EQ(zelCmdDataExchange(), RESULT_OK);
-    EXPECT_EQ(State().status.position[1], 109);
+    EXPECT_EQ(State().status.image.position[1], 109);
     uint8_t moving = 0;
     zelStatusIsMoving(1, &moving);
     EXPECT_EQ(moving, 1);  // the last two: 104 -> 109
@@ -86,25 +86,25 @@ TEST_F(DataExchange, MovingNeedsMoreThanFourCounts) {
 
 TEST_F(DataExchange, LinkTimeoutBoundary) {
     ControllerState& state = State();
-    state.linkTimeout = 200;
+    state.link.linkTimeout = 200;
     peer.Send(StatusPeer::Reply());
-    state.lastReplyTime = MillisecondClock(state) - 150;
+    state.link.lastReplyTime = MillisecondClock(state) - 150;
     EXPECT_EQ(zelCmdDataExchange(), RESULT_OK);
-    EXPECT_TRUE(state.online);
+    EXPECT_TRUE(state.link.online);
 
     // Late by more than the timeout: the link goes although a reply is queued.
     peer.Send(StatusPeer::Reply());
-    state.lastReplyTime = MillisecondClock(state) - 250;
+    state.link.lastReplyTime = MillisecondClock(state) - 250;
     EXPECT_EQ(zelCmdDataExchange(), RESULT_OFFLINE);
-    EXPECT_FALSE(state.online);
+    EXPECT_FALSE(state.link.online);
     EXPECT_EQ(DrainNotifications(),
               (std::vector<std::string>{"ERROR: Connection has timed out.", "TRELK is offline"}));
 }
 
 TEST_F(DataExchange, ElapsedTimeIsUnsignedAcrossTheClockWrap) {
     ControllerState& state = State();
-    state.linkTimeout = 1000;
-    state.lastReplyTime = MillisecondClock(state) + 10;  // seen as almost 2^32 ms ago
+    state.link.linkTimeout = 1000;
+    state.link.lastReplyTime = MillisecondClock(state) + 10;  // seen as almost 2^32 ms ago
     EXPECT_EQ(zelCmdDataExchange(), RESULT_OFFLINE);
 }
 
@@ -113,7 +113,7 @@ TEST_F(DataExchange, SessionMismatchDisconnects) {
     reply.sessionId += 1;
     peer.Send(reply);
     EXPECT_EQ(zelCmdDataExchange(), RESULT_SESSION_MISMATCH);
-    EXPECT_FALSE(State().online);
+    EXPECT_FALSE(State().link.online);
     EXPECT_EQ(DrainNotifications(), (std::vector<std::string>{"ERROR: Session ID Mismatch. Morvo Connection closed",
                                                                "TRELK is offline"}));
 }
@@ -123,7 +123,7 @@ TEST_F(DataExchange, FirmwareRefusalDisconnects) {
     reply.replyCode = 0x6000D05F;
     peer.Send(reply, 12);
     EXPECT_EQ(zelCmdDataExchange(), RESULT_CONTROLLER_ERROR);
-    EXPECT_FALSE(State().online);
+    EXPECT_FALSE(State().link.online);
     EXPECT_EQ(DrainNotifications(),
               (std::vector<std::string>{"TRELK is offline", "ERROR: TRELK Firmware Version Mismatch"}));
 }
@@ -147,12 +147,12 @@ TEST_F(DataExchange, SkipsTruncatedForeignAndUnrelatedDatagrams) {
     foreignSession.sessionId += 1;
     impostor.Send(foreignSession);         // would disconnect if it counted
     ASSERT_EQ(zelCmdDataExchange(), RESULT_OK);
-    EXPECT_EQ(State().status.position[0], 10);
-    EXPECT_TRUE(State().online);
+    EXPECT_EQ(State().status.image.position[0], 10);
+    EXPECT_TRUE(State().link.online);
 
     peer.Send(next);
     ASSERT_EQ(zelCmdDataExchange(), RESULT_OK);
-    EXPECT_EQ(State().status.position[0], 1234);
+    EXPECT_EQ(State().status.image.position[0], 1234);
 }
 
 TEST_F(DataExchange, EmptyAndOversizedDatagramsDoNotHideTheRepliesBehindThem) {
@@ -165,7 +165,7 @@ TEST_F(DataExchange, EmptyAndOversizedDatagramsDoNotHideTheRepliesBehindThem) {
     reply.position[2] = 4321;
     peer.Send(reply);
     ASSERT_EQ(zelCmdDataExchange(), RESULT_OK);
-    EXPECT_EQ(State().status.position[2], 4321);
+    EXPECT_EQ(State().status.image.position[2], 4321);
 }
 
 TEST_F(DataExchange, AFloodIsTakenInOverSeveralCalls) {
@@ -176,9 +176,9 @@ TEST_F(DataExchange, AFloodIsTakenInOverSeveralCalls) {
     reply.position[1] = 99;
     peer.Send(reply);
     ASSERT_EQ(zelCmdDataExchange(), RESULT_OK);
-    EXPECT_EQ(State().status.position[1], 0) << "one call read more than its bound";
+    EXPECT_EQ(State().status.image.position[1], 0) << "one call read more than its bound";
     ASSERT_EQ(zelCmdDataExchange(), RESULT_OK);
-    EXPECT_EQ(State().status.position[1], 99);
+    EXPECT_EQ(State().status.image.position[1], 99);
 }
 
 TEST_F(DataExchange, LongReplyIsCommittedAsItsFirst404Bytes) {
@@ -186,7 +186,7 @@ TEST_F(DataExchange, LongReplyIsCommittedAsItsFirst404Bytes) {
     reply.position[3] = -77;
     peer.Send(reply, 1200);
     ASSERT_EQ(zelCmdDataExchange(), RESULT_OK);
-    EXPECT_EQ(State().status.position[3], -77);
+    EXPECT_EQ(State().status.image.position[3], -77);
 }
 
 TEST_F(DataExchange, ArmedWordCountsAsSixteenBits) {
@@ -208,21 +208,21 @@ TEST_F(DataExchange, UnexpectedDisarmIsReportedAndLaterRepliesWait) {
     after.position[0] = 60;
     peer.Send(after);
     EXPECT_EQ(zelCmdDataExchange(), RESULT_CONTROLLER_ERROR);
-    EXPECT_TRUE(State().online);
-    EXPECT_EQ(State().status.position[0], 50);  // committed; the next one waits for the next call
+    EXPECT_TRUE(State().link.online);
+    EXPECT_EQ(State().status.image.position[0], 50);  // committed; the next one waits for the next call
     EXPECT_EQ(DrainNotifications(), std::vector<std::string>{UNEXPECTED});
     EXPECT_EQ(zelCmdDataExchange(), RESULT_OK);
-    EXPECT_EQ(State().status.position[0], 60);
+    EXPECT_EQ(State().status.image.position[0], 60);
 }
 
 TEST_F(DataExchange, RequestedDisarmIsReportedWithoutComplaint) {
     CommitArmed();
     ASSERT_EQ(zelCmdDisarm(), RESULT_OK);
-    EXPECT_TRUE(State().disarmRequested);
+    EXPECT_TRUE(State().status.disarmRequested);
     DrainNotifications();
     peer.Send(StatusPeer::Reply());
     EXPECT_EQ(zelCmdDataExchange(), RESULT_CONTROLLER_ERROR);
-    EXPECT_FALSE(State().disarmRequested);
+    EXPECT_FALSE(State().status.disarmRequested);
     EXPECT_TRUE(DrainNotifications().empty());
 }
 

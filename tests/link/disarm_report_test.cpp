@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "api/controller_state.h"
+#include "base/controller_state.h"
 #include "link/disarm_report.h"
 #include "tests/support/notification_reader.h"
 
@@ -55,7 +55,7 @@ TEST(DisarmReport, PostsEachReasonInOrder) {
     for (const ReportCase& c : cases) {
         SCOPED_TRACE(c.name);
         ControllerState state;
-        state.disarmRequested = c.disarmRequested;
+        state.status.disarmRequested = c.disarmRequested;
         StatusImage previous{};
         StatusImage next{};
         previous.statusFlags = c.previousStatus;
@@ -66,8 +66,8 @@ TEST(DisarmReport, PostsEachReasonInOrder) {
         next.faultFlags = c.nextFault;
         next.vectorLevel = 77;
         DrainNotifications();
-        ReportDisarm(state, previous, next);
+        ReportDisarm(state.status, previous, next);
         EXPECT_EQ(DrainNotifications(), c.expected);
-        EXPECT_FALSE(state.disarmRequested);
+        EXPECT_FALSE(state.status.disarmRequested);
     }
 }

@@ -40,7 +40,7 @@ TEST_F(Discovery, EmptyFilterKeepsTheLow24BitsOfTheSerial) {
 TEST_F(Discovery, FilterFFFFFFComparesAll32Bits) {
     StartWithIdentity(0x55FFFFFF);
     EXPECT_EQ(zelAPIConnect("FFFFFF", 10, 2000), RESULT_OFFLINE);
-    EXPECT_FALSE(State().online);
+    EXPECT_FALSE(State().link.online);
     simulator->Stop();
     StartWithIdentity(0x00FFFFFF);
     EXPECT_EQ(zelAPIConnect("FFFFFF", 10, 2000), RESULT_OK) << JoinedNotifications();
@@ -78,7 +78,7 @@ TEST_F(Discovery, FirmwareAndFpgaPairs) {
 
 TEST_F(Discovery, NoControllerMeansOffline) {
     EXPECT_EQ(zelAPIConnect("", 10, 2000), RESULT_OFFLINE);
-    EXPECT_FALSE(State().online);
+    EXPECT_FALSE(State().link.online);
 }
 
 TEST_F(Discovery, ReplyFromAnotherAddressThanItNamesIsIgnored) {
@@ -105,7 +105,7 @@ TEST_F(Discovery, AdapterListedLastIsSearchedFirst) {
 
     ASSERT_EQ(zelAPIConnect("", 10, 2000), RESULT_OK) << JoinedNotifications();
     EXPECT_EQ(Serial(), "222222");
-    EXPECT_EQ(State().adapterAddress, last);
+    EXPECT_EQ(State().link.adapterAddress, last);
     EXPECT_TRUE(onFirst.ReceivedWithCode(0x8001).empty());
 }
 
@@ -121,5 +121,5 @@ TEST_F(Discovery, ControllerOnAnotherNetworkIsRefused) {
         refused = refused ||
                   text == "ERROR: Connection Failed. TRELK with IP: 10.77.1.200 is on a different network.\n";
     EXPECT_TRUE(refused);
-    EXPECT_FALSE(State().online);
+    EXPECT_FALSE(State().link.online);
 }

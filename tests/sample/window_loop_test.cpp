@@ -437,6 +437,30 @@ TEST_F(WindowLoop, LosingTheControllerShowsOfflineAndDisarmed) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(Outputs().Color(i), WindowBackground()) << "output " << i;
 }
 
+TEST_F(WindowLoop, PulledCableTakesTheLinkDownAndTheWindowConnectsAndDownloadsAgainByItself) {
+    constexpr std::uint32_t CODE_AXIS_CONFIG = 0xD027;
+    StartConnected();
+    Arm();
+    const std::uint32_t firstSession = simulator->SessionId();
+    simulator->ClearReceived();
+    // Longer than the window's link timeout of 2000 ms, with room for a slow tick.
+    simulator->PullCable(3500ms);
+    ASSERT_TRUE(TickUntil([&] { return Text("serialLabel") == QStringLiteral("Serial: OFFLINE"); }, 10s));
+    EXPECT_EQ(Text("logLabel"), QStringLiteral("Controller OFFLINE"));
+    EXPECT_EQ(Text("armButton"), QStringLiteral("ARM"));
+    EXPECT_TRUE(simulator->Faults().Silent()) << "offline only after the cable was back";
+
+    // Every offline tick searches again; once the cable is back one of them connects.
+    ASSERT_TRUE(TickUntil([&] { return Text("serialLabel") == QStringLiteral("Serial: a1b2c3"); }, 10s))
+        << Text("logLabel").toStdString();
+    EXPECT_NE(simulator->SessionId(), firstSession);
+    EXPECT_EQ(simulator->ReceivedWithCode(CODE_AXIS_CONFIG).size(), 8u) << "the configuration was not downloaded again";
+    EXPECT_EQ(At<float>(simulator->AxisConfigRecord(0), 48), COUNTS_PER_UNIT);
+    EXPECT_FALSE(simulator->Armed()) << "the download disarms";
+    simulator->SetDigitalInputs(1u << 4, 0);
+    EXPECT_TRUE(TickUntil([&] { return Inputs().Color(4) == SET_COLOR; })) << "the status is not shown again";
+}
+
 TEST_F(WindowLoop, QuitEventEndsTheEventLoop) {
     PlaceConfiguration();
     StartWindow();

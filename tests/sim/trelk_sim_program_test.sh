@@ -79,5 +79,28 @@ wait_exit "$pid"
 status=$?
 [ "$status" = 0 ] || fail "/dev/zero input: exit $status after SIGINT"
 
+# Fault rehearsal: wrong values are refused before anything is served.
+for args in "--cable-pull 500" "--power-cycle 5:x" "--second-address 127.0.0.1" "--second-address nowhere" \
+            "--second-serial 12G4 --second-address 127.0.0.2"; do
+    # shellcheck disable=SC2086
+    "$program" $args --no-input >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" = 2 ] || fail "$args: exit $status, expected 2"
+    [ -s "$work/err" ] || fail "$args: no message"
+done
+
+# Two controllers: the console acts on the chosen one; the cable and the power are per controller.
+printf 'controller 2\ncable-pull 5000\nstatus\ncontroller 1 power-cycle 4000\ncontroller 1 status\n' |
+    "$program" --second-address 127.0.0.2 --second-serial 00C0FFEE --cable-pull 100:200 >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" = 0 ] || fail "two controllers: exit $status"
+grep -q "also serving 127.0.0.2, serial 00C0FFEE" "$work/out" || fail "two controllers: no line for the second"
+grep -q "cable pull of 200 ms planned 100 ms after a host opens a session" "$work/out" || fail "no planned cable pull"
+grep -q "commands act on controller 2: 127.0.0.2, serial 00C0FFEE" "$work/out" || fail "controller 2 not chosen"
+grep -q "^cable: pulled, back in" "$work/out" || fail "status of controller 2 does not show the pulled cable"
+grep -q "^\[1\] power off for 4000 ms" "$work/out" || fail "power cycle of controller 1 not carried out"
+grep -q "^power: off, back in .* faults planned after the next session opens: 1" "$work/out" ||
+    fail "status of controller 1 does not show its power cut and its plan"
+
 [ "$failures" = 0 ] && echo "trelk-sim program: all checks passed"
 exit "$failures"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "TRELKMotionControlAPI.h"
-#include "api/controller_state.h"
+#include "base/controller_state.h"
 #include "platform/udp_socket.h"
 #include "sim/simulator.h"
 #include "tests/support/notification_reader.h"
@@ -45,18 +45,18 @@ std::vector<std::uint8_t> Bytes(const Record& record) {
 // A configuration in memory whose every record differs, as a load would leave it.
 inline void FillConfiguration(ControllerState& state) {
     for (int axis = 0; axis < AXIS_COUNT; ++axis) {
-        auto* axisBytes = reinterpret_cast<std::uint8_t*>(&state.axisConfig[axis]);
-        auto* pidBytes = reinterpret_cast<std::uint8_t*>(&state.pidConfig[axis]);
+        auto* axisBytes = reinterpret_cast<std::uint8_t*>(&state.config.axisConfig[axis]);
+        auto* pidBytes = reinterpret_cast<std::uint8_t*>(&state.config.pidConfig[axis]);
         for (std::size_t i = 0; i < sizeof(AxisConfig); ++i) axisBytes[i] = static_cast<std::uint8_t>(axis * 16 + i);
         for (std::size_t i = 0; i < sizeof(PidConfig); ++i) pidBytes[i] = static_cast<std::uint8_t>(200 - axis - i);
-        state.axisConfig[axis].CountsPerUnit = 100.0f * static_cast<float>(axis + 1);
-        state.axisConfig[axis].HomeSensorInput = NO_SENSOR;
-        state.axisConfig[axis].SoftLimitHi = 0x7FFFFFFF;
-        state.axisConfig[axis].SoftLimitLo = static_cast<std::int32_t>(0x80000000u);
+        state.config.axisConfig[axis].CountsPerUnit = 100.0f * static_cast<float>(axis + 1);
+        state.config.axisConfig[axis].HomeSensorInput = NO_SENSOR;
+        state.config.axisConfig[axis].SoftLimitHi = 0x7FFFFFFF;
+        state.config.axisConfig[axis].SoftLimitLo = static_cast<std::int32_t>(0x80000000u);
     }
-    auto* ioBytes = reinterpret_cast<std::uint8_t*>(&state.ioConfig);
+    auto* ioBytes = reinterpret_cast<std::uint8_t*>(&state.config.ioConfig);
     for (std::size_t i = 8; i < 140; ++i) ioBytes[i] = static_cast<std::uint8_t>(i * 3);
-    state.configLoaded = true;
+    state.config.configLoaded = true;
 }
 
 class LinkTest : public testing::Test {
@@ -92,8 +92,8 @@ protected:
         while (std::chrono::steady_clock::now() < deadline) {
             const int32_t result = zelCmdDataExchange();
             if (first == RESULT_OK) first = result;
-            if (done() || !State().online) return first;
-            platform::WaitReadable(State().cyclicEndpoint->socket, 5000);
+            if (done() || !State().link.online) return first;
+            platform::WaitReadable(State().link.cyclicEndpoint->socket, 5000);
         }
         ADD_FAILURE() << "the committed status never reached the expected state";
         return first;
@@ -101,7 +101,7 @@ protected:
 
     void Arm() {
         ASSERT_EQ(zelCmdArm(7), RESULT_OK) << JoinedNotifications();
-        ExchangeUntil([] { return State().status.armed != 0; });
+        ExchangeUntil([] { return State().status.image.armed != 0; });
         DrainNotifications();
         simulator->ClearReceived();
     }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "api/controller_state.h"
+#include "base/controller_state.h"
 #include "platform/udp_socket.h"
 
 namespace trelk::test {
@@ -26,7 +26,7 @@ public:
         StatusImage image{};
         image.header = 0xAFFCDCB5;
         image.replyCode = 0x4000D05F;
-        image.sessionId = State().sessionId;
+        image.sessionId = State().link.sessionId;
         return image;
     }
 
@@ -37,13 +37,13 @@ public:
     }
 
     void SendBytes(const std::vector<std::uint8_t>& bytes) {
-        ASSERT_TRUE(State().cyclicEndpoint);
+        ASSERT_TRUE(State().link.cyclicEndpoint);
         std::uint32_t address = 0;
         std::uint16_t port = 0;
-        ASSERT_TRUE(platform::LocalEndpoint(State().cyclicEndpoint->socket, address, port));
+        ASSERT_TRUE(platform::LocalEndpoint(State().link.cyclicEndpoint->socket, address, port));
         ASSERT_EQ(platform::SendTo(socket_, address, port, bytes.data(), bytes.size()),
                   static_cast<long>(bytes.size()));
-        ASSERT_EQ(platform::WaitReadable(State().cyclicEndpoint->socket, 1'000'000), platform::Readiness::Ready);
+        ASSERT_EQ(platform::WaitReadable(State().link.cyclicEndpoint->socket, 1'000'000), platform::Readiness::Ready);
     }
 
 private:

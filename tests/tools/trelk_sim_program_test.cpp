@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tests/tools/child_process.h"
@@ -42,6 +43,57 @@ TEST(TrelkSimProgram, SlowLossyLinkStillCompletesASession) {
         const std::optional<int> simulatorExit = simulator.WaitForExit(std::chrono::seconds(10));
         ASSERT_TRUE(simulatorExit.has_value()) << "trelk-sim did not stop on Ctrl-C";
         EXPECT_EQ(*simulatorExit, 0) << simulator.Stdout() << simulator.Stderr();
+    }
+}
+
+// The second controller of the program answers the same discovery; a serial filter picks it.
+TEST(TrelkSimProgram, SerialFilterPicksTheSecondController) {
+    const std::filesystem::path folder = TestFolder();
+    ChildProcess simulator(folder, "trelk-sim");
+    ASSERT_TRUE(simulator.Start(TRELK_SIM_PROGRAM,
+                                {"--second-address", "127.0.0.2", "--second-serial", "00C0FFEE", "--no-input"}));
+    struct Case {
+        const char* filter;
+        const char* serial;
+        const char* address;
+    };
+    for (const Case& c : {Case{"c0ffee", "c0ffee", "IP: 127.0.0.2 "}, Case{"a1b2c3", "a1b2c3", "IP: 127.0.0.1 "}}) {
+        SCOPED_TRACE(c.filter);
+        const TrelkctlResult session =
+            RunTrelkctl(folder, {"--config", TRELK_TOOLS_TEST_CONFIG, "--serial", c.filter, "discover"});
+        EXPECT_EQ(session.exitStatus, 0) << session.out << session.err;
+        EXPECT_NE(session.out.find(std::string("connected to controller ") + c.serial), std::string::npos) << session.out;
+        EXPECT_NE(session.out.find(c.address), std::string::npos) << session.out;
+    }
+    ASSERT_TRUE(simulator.Interrupt());
+    EXPECT_EQ(simulator.WaitForExit(std::chrono::seconds(10)), std::optional<int>(0)) << simulator.Stderr();
+}
+
+// Faults planned on the command line start after the session opens; the watch
+// rides them out by connecting again.
+TEST(TrelkSimProgram, PlannedFaultsTakeTheLinkDownAndTheWatchConnectsAgain) {
+    const std::filesystem::path folder = TestFolder();
+    struct Case {
+        const char* option;
+        const char* plan;
+        const char* linkTimeout;  // well below the cable pull, well above the power cut
+        const char* loss;         // trelkctl's line for the lost link
+    };
+    for (const Case& c :
+         {Case{"--cable-pull", "300:800", "200", "the link to the controller was lost; connecting again"},
+          Case{"--power-cycle", "300:100", "1000",
+               "the controller answered for another session; link closed; connecting again"}}) {
+        SCOPED_TRACE(c.option);
+        ChildProcess simulator(folder, std::string("trelk-sim") + c.option);
+        ASSERT_TRUE(simulator.Start(TRELK_SIM_PROGRAM, {c.option, c.plan, "--no-input"}));
+        const TrelkctlResult session = RunTrelkctl(
+            folder, {"--config", TRELK_TOOLS_TEST_CONFIG, "--link-timeout", c.linkTimeout, "watch", "2.5", "--interval", "250"});
+        EXPECT_EQ(session.exitStatus, 0) << session.out << session.err;
+        const std::size_t lost = session.out.find(c.loss);
+        EXPECT_NE(lost, std::string::npos) << session.out;
+        EXPECT_NE(session.out.find("connected again to controller a1b2c3", lost), std::string::npos) << session.out;
+        ASSERT_TRUE(simulator.Interrupt());
+        EXPECT_EQ(simulator.WaitForExit(std::chrono::seconds(10)), std::optional<int>(0)) << simulator.Stderr();
     }
 }
 

@@ -298,5 +298,56 @@ TEST_F(TrelkctlTest, SessionCompletesWithSlowAnswersAndLostStatusDatagrams) {
     EXPECT_GT(simulator_->ReceivedWithCode(CODE_STATUS).size(), 40u);
 }
 
+// A watch only looks: a link that drops under it is connected again, and the
+// session goes on with the commands after it.
+TEST_F(TrelkctlTest, WatchConnectsAgainAfterAPulledCableAndGoesOn) {
+    StartSimulator();
+    ChildProcess process(folder_, "trelkctl");
+    ASSERT_TRUE(process.Start(TRELKCTL_PROGRAM, {"--config", TRELK_TOOLS_TEST_CONFIG, "--link-timeout", "200", "arm",
+                                                 "watch", "3", "--interval", "100", "status"}));
+    ASSERT_TRUE(Eventually([&] { return process.Stdout().find("> watch") != std::string::npos; }))
+        << process.Stdout() << process.Stderr();
+    const std::uint32_t firstSession = simulator_->SessionId();
+    ASSERT_TRUE(simulator_->Armed());
+    simulator_->ClearReceived();
+    simulator_->PullCable(std::chrono::milliseconds(1000));
+
+    const std::optional<int> exitStatus = process.WaitForExit(std::chrono::seconds(30));
+    ASSERT_TRUE(exitStatus.has_value()) << "trelkctl did not end\n" << process.Stdout();
+    EXPECT_EQ(*exitStatus, 0) << process.Stdout() << process.Stderr();
+    ExpectInOrder(process.Stdout(), {"> watch 3", "ERROR: Connection has timed out.", "TRELK is offline",
+                                     "the link to the controller was lost; connecting again",
+                                     "Configuration Downloaded Success",
+                                     "connected again to controller a1b2c3 (configuration downloaded again, disarmed)",
+                                     " s  ", "> status", "axis  position"});
+    EXPECT_EQ(simulator_->ReceivedWithCode(0xD027).size(), 8u) << "the configuration was not downloaded again";
+    const std::vector<sim::Datagram> arms = simulator_->ReceivedWithCode(CODE_ARM);
+    ASSERT_FALSE(arms.empty());
+    EXPECT_EQ(arms.front().bytes.at(8), 0) << "the new connection did not disarm first";
+    EXPECT_NE(simulator_->SessionId(), firstSession);
+    EXPECT_EQ(simulator_->SessionId(), 0u) << "the session was not closed at the end";
+}
+
+// A move is not resumed over a new connection: the session ends with the lost link.
+TEST_F(TrelkctlTest, LinkLostDuringAMoveEndsTheSessionOffline) {
+    StartSimulator();
+    ChildProcess process(folder_, "trelkctl");
+    ASSERT_TRUE(process.Start(TRELKCTL_PROGRAM, {"--config", TRELK_TOOLS_TEST_CONFIG, "--link-timeout", "200", "arm",
+                                                 "move", "X", "500", "--speed", "600", "status"}));
+    ASSERT_TRUE(Eventually([&] { return simulator_->Moving(X); })) << process.Stdout() << process.Stderr();
+    const std::size_t sessionsBefore = simulator_->ReceivedWithCode(0xD0D2).size();
+    simulator_->PullCable(std::chrono::milliseconds(1500));
+
+    const std::optional<int> exitStatus = process.WaitForExit(std::chrono::seconds(20));
+    ASSERT_TRUE(exitStatus.has_value()) << process.Stdout();
+    EXPECT_EQ(*exitStatus, 1);
+    EXPECT_NE(process.Stderr().find("move X 500 --speed 600: the link to the controller was lost [RESULT_OFFLINE (1)]"),
+              std::string::npos)
+        << process.Stderr();
+    EXPECT_EQ(process.Stdout().find("connected again"), std::string::npos);
+    EXPECT_EQ(process.Stdout().find("axis  position"), std::string::npos) << "a command after the failure ran";
+    EXPECT_EQ(simulator_->ReceivedWithCode(0xD0D2).size(), sessionsBefore) << "a session datagram crossed the cable";
+}
+
 }  // namespace
 }  // namespace trelk::test

@@ -131,7 +131,9 @@ std::vector<CommandForm> BuildForms() {
          {"trelkctl watch", "show the live status for a number of seconds",
           SESSION_SYNOPSIS + "watch SECONDS [--interval MS] [--axes AXES] [--port PORT]",
           "Prints one line per interval with the arm state, the positions of the chosen axes and the inputs and "
-          "outputs of one port, while the status keeps being exchanged. Ctrl-C ends the watch and the session.",
+          "outputs of one port, while the status keeps being exchanged. When the link drops (a pulled cable, a "
+          "controller that restarted) the watch connects again by itself and goes on; the new connection downloads "
+          "the configuration again, which leaves the controller disarmed. Ctrl-C ends the watch and the session.",
           "trelkctl watch 10\ntrelkctl watch 5 --interval 100 --axes XYZA --port 12"},
          [](CLI::App& app, Command& command) -> std::function<void()> {
              app.add_option("SECONDS", command.seconds, "how long to watch [s]")->required();

@@ -78,13 +78,24 @@ void Watch(Session& session, Output& output, const Command& command) {
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         output.Line(FormatWatchLine(elapsed, report, command.watchAxes, command.watchPort));
     };
-    session.RunUntil(end, [&] {
-        if (Clock::now() >= nextLine) {
-            printLine();
-            nextLine += interval;
+    for (;;) {
+        try {
+            session.RunUntil(end, [&] {
+                if (Clock::now() >= nextLine) {
+                    printLine();
+                    nextLine += interval;
+                }
+                return false;
+            });
+            break;
+        } catch (const SessionFailure& failure) {
+            // A watch only looks: when the link drops it connects again, as long as the watch lasts.
+            if (!session.LinkLost(failure) || Clock::now() >= end) throw;
+            output.Line(std::string(failure.what()) + "; connecting again");
+            session.Reconnect(end);
+            nextLine = Clock::now();
         }
-        return false;
-    });
+    }
     // The state at the end, unless the last line already showed it.
     const Clock::time_point lastLine = nextLine - interval;
     if (end - lastLine > interval / 2) printLine();

@@ -46,6 +46,29 @@ void Session::Open(const std::string& configPath) {
     const auto deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
                            std::chrono::duration<double>(options_.connectTimeoutSeconds));
+    if (!Connect(deadline)) {
+        const std::string which =
+            options_.serialFilter.empty() ? "no controller" : "no controller with serial " + options_.serialFilter;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", options_.connectTimeoutSeconds);
+        throw SessionFailure(RESULT_OFFLINE, which + " answered within " + seconds + " s");
+    }
+    output_.Line("connected to controller " + Serial());
+}
+
+bool Session::LinkLost(const SessionFailure& failure) const {
+    return (failure.code() == RESULT_OFFLINE || failure.code() == RESULT_SESSION_MISMATCH) && !Online();
+}
+
+void Session::Reconnect(Clock::time_point deadline) {
+    // The download of the new connection disarms: nothing asked for before is pending.
+    disarmExpected_ = false;
+    motionLeftRunning_ = false;
+    if (!Connect(deadline)) throw SessionFailure(RESULT_OFFLINE, "the link to the controller did not come back");
+    output_.Line("connected again to controller " + Serial() + " (configuration downloaded again, disarmed)");
+}
+
+bool Session::Connect(Clock::time_point deadline) {
     for (;;) {
         if (QuitRequested()) throw Interrupted();
         const std::int32_t result =
@@ -54,7 +77,7 @@ void Session::Open(const std::string& configPath) {
             nextExchange_ = Clock::now();
             try {
                 Settle();
-                break;
+                return true;
             } catch (const SessionFailure& failure) {
                 // Nothing answered for the session (its opening datagram is not acknowledged and
                 // may be lost): a connection that never came up is tried again like a search.
@@ -68,16 +91,9 @@ void Session::Open(const std::string& configPath) {
             throw SessionFailure(result, "connected, but the configuration could not be downloaded");
         }
         if (result != RESULT_OFFLINE) throw SessionFailure(result, "cannot connect");
-        if (Clock::now() >= deadline) {
-            const std::string which =
-                options_.serialFilter.empty() ? "no controller" : "no controller with serial " + options_.serialFilter;
-            char seconds[32];
-            std::snprintf(seconds, sizeof seconds, "%g", options_.connectTimeoutSeconds);
-            throw SessionFailure(result, which + " answered within " + seconds + " s");
-        }
+        if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(CONNECT_RETRY_PAUSE);
     }
-    output_.Line("connected to controller " + Serial());
 }
 
 void Session::Exchange() {

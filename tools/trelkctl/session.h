@@ -42,6 +42,14 @@ public:
     // connect timeout). Throws SessionFailure or Interrupted.
     void Open(const std::string& configPath);
 
+    // Whether the failure was the link going down (timed out, or the controller
+    // answered for another session, as after its power was cycled).
+    bool LinkLost(const SessionFailure& failure) const;
+    // After a lost link: connects again as Open does, until the deadline, which
+    // downloads the configuration again and so leaves the controller disarmed.
+    // Throws SessionFailure (RESULT_OFFLINE when the link did not come back) or Interrupted.
+    void Reconnect(Clock::time_point deadline);
+
     // Exchanges the status every cycle period until done() holds (true) or the
     // deadline passes (false). done() runs after each exchange; may be empty.
     // Throws SessionFailure when the link fails or the controller disarms unasked,
@@ -79,6 +87,8 @@ public:
 
 private:
     bool QuitRequested();
+    // Connection attempts until one comes up (true) or the deadline passes while offline (false).
+    bool Connect(Clock::time_point deadline);
     void Exchange();
     void Disconnect();
     void StopMotionAndDisarm();

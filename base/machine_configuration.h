@@ -1,13 +1,21 @@
 #pragma once
-// Configuration records as the controller reads them: byte images sent unchanged,
-// little-endian, no padding but the reserved fields named here.
-#include <bit>
+// The machine configuration: the three records the controller reads, in the
+// order of their wire layouts (no padding but the reserved fields named here; the
+// offsets checked below are the wire offsets the encoder writes each field at),
+// and what the loader keeps beside them.
 #include <cstddef>
 #include <cstdint>
 
+#include "base/field_check.h"
+
 namespace trelk {
 
-static_assert(std::endian::native == std::endian::little, "wire records are kept as little-endian memory images");
+inline constexpr int AXIS_COUNT = 8;
+inline constexpr int ENCODER_CHANNEL_COUNT = 16;
+
+inline constexpr std::size_t AXIS_CONFIG_LENGTH = 80;
+inline constexpr std::size_t PID_CONFIG_LENGTH = 76;
+inline constexpr std::size_t IO_CONFIG_LENGTH = 188;
 
 // Sensor word: bits 0-14 input number, bit 15 active low, 0xFFFF no input.
 inline constexpr std::uint16_t NO_SENSOR = 0xFFFF;
@@ -69,9 +77,7 @@ struct IoConfig {
     std::uint8_t reserved[48];
 };
 
-#define TRELK_CHECK_FIELD(type, field, offset) static_assert(offsetof(type, field) == (offset), #type "." #field)
-
-static_assert(sizeof(AxisConfig) == 80);
+static_assert(sizeof(AxisConfig) == AXIS_CONFIG_LENGTH);
 TRELK_CHECK_FIELD(AxisConfig, ControlInputSource, 0);
 TRELK_CHECK_FIELD(AxisConfig, ControlInputIndex, 4);
 TRELK_CHECK_FIELD(AxisConfig, ControlInputGain, 8);
@@ -95,7 +101,7 @@ TRELK_CHECK_FIELD(AxisConfig, SoftLimitLo, 68);
 TRELK_CHECK_FIELD(AxisConfig, reserved1, 72);
 TRELK_CHECK_FIELD(AxisConfig, MaxError_F, 76);
 
-static_assert(sizeof(PidConfig) == 76);
+static_assert(sizeof(PidConfig) == PID_CONFIG_LENGTH);
 TRELK_CHECK_FIELD(PidConfig, P, 0);
 TRELK_CHECK_FIELD(PidConfig, I, 4);
 TRELK_CHECK_FIELD(PidConfig, D, 8);
@@ -107,7 +113,7 @@ TRELK_CHECK_FIELD(PidConfig, LowPassFilter, 28);
 TRELK_CHECK_FIELD(PidConfig, reserved, 32);
 TRELK_CHECK_FIELD(PidConfig, MaxError_F, 72);
 
-static_assert(sizeof(IoConfig) == 188);
+static_assert(sizeof(IoConfig) == IO_CONFIG_LENGTH);
 TRELK_CHECK_FIELD(IoConfig, magic, 0);
 TRELK_CHECK_FIELD(IoConfig, code, 4);
 TRELK_CHECK_FIELD(IoConfig, EncoderPolarity, 8);
@@ -118,5 +124,15 @@ TRELK_CHECK_FIELD(IoConfig, EncoderDebounce, 92);
 TRELK_CHECK_FIELD(IoConfig, AnalogSpindleScale, 124);
 TRELK_CHECK_FIELD(IoConfig, AuxFloats, 128);
 TRELK_CHECK_FIELD(IoConfig, reserved, 140);
+
+// Filled by the configuration loader, sent by the download, read by the commands.
+struct MachineConfiguration {
+    AxisConfig axisConfig[AXIS_COUNT]{};
+    PidConfig pidConfig[AXIS_COUNT]{};
+    IoConfig ioConfig{};
+    bool configLoaded = false;
+    bool useIndexPulse[AXIS_COUNT]{};
+    float analogSpindleScale = 0.0f;
+};
 
 }  // namespace trelk

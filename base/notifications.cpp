@@ -1,17 +1,15 @@
-#include "api/notifications.h"
+#include "base/notifications.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "api/console_log.h"
+#include "base/console_log.h"
+#include "base/library.h"
 
 namespace trelk {
 
-NotificationRing& Notifications() {
-    static NotificationRing ring;
-    return ring;
-}
+NotificationRing& Notifications() { return TheLibrary().notifications; }
 
 void PostToRing(NotificationRing& ring, const char* text) {
     ring.index += 1;

@@ -1,24 +1,16 @@
-#include "api/console_log.h"
+#include "base/console_log.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "base/library.h"
 #include "platform/clock.h"
-#include "platform/console.h"
 
 namespace trelk {
 
 namespace {
-struct ConsoleState {
-    bool consoleOpened = false;
-    platform::ConsoleHandle consoleOutput = platform::NO_CONSOLE;
-};
-
-ConsoleState& Console() {
-    static ConsoleState console;
-    return console;
-}
+ConsoleState& Console() { return TheLibrary().console; }
 }  // namespace
 
 void OpenConsole() {

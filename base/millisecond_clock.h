@@ -6,7 +6,9 @@ namespace trelk {
 struct ControllerState;
 
 // High-resolution counter / counterFrequency * 1000, truncated; callers keep the
-// low 32 bits and compare unsigned differences.
+// low 32 bits and compare unsigned differences. Without a known frequency (no
+// initialise yet) the counter's own is asked.
+std::uint32_t MillisecondClock(double counterFrequency);
 std::uint32_t MillisecondClock(const ControllerState& state);
 
 }  // namespace trelk

@@ -1,9 +1,11 @@
 #pragma once
-// The status request the data exchange sends and the status reply it keeps.
+// The status request the data exchange sends and the status reply it keeps, with
+// their wire offsets pinned; the link decodes and encodes them field by field.
 #include <cstddef>
 #include <cstdint>
 
-#include "config/config_records.h"
+#include "base/field_check.h"
+#include "base/machine_configuration.h"
 
 namespace trelk {
 
@@ -73,8 +75,10 @@ TRELK_CHECK_FIELD(StatusRequest, unwritten1, 92);
 TRELK_CHECK_FIELD(StatusRequest, zero1, 152);
 
 static_assert(sizeof(StatusImage) == STATUS_IMAGE_LENGTH);
+TRELK_CHECK_FIELD(StatusImage, header, 0);
 TRELK_CHECK_FIELD(StatusImage, replyCode, 4);
 TRELK_CHECK_FIELD(StatusImage, armed, 8);
+TRELK_CHECK_FIELD(StatusImage, span10, 10);
 TRELK_CHECK_FIELD(StatusImage, sequenceId, 12);
 TRELK_CHECK_FIELD(StatusImage, span44, 44);
 TRELK_CHECK_FIELD(StatusImage, position, 76);
@@ -85,12 +89,25 @@ TRELK_CHECK_FIELD(StatusImage, span248, 248);
 TRELK_CHECK_FIELD(StatusImage, digitalInputsLow, 292);
 TRELK_CHECK_FIELD(StatusImage, digitalInputsHigh, 296);
 TRELK_CHECK_FIELD(StatusImage, digitalOutputs, 300);
+TRELK_CHECK_FIELD(StatusImage, span304, 304);
 TRELK_CHECK_FIELD(StatusImage, sessionId, 308);
 TRELK_CHECK_FIELD(StatusImage, vectorLevel, 312);
 TRELK_CHECK_FIELD(StatusImage, bufferSize, 316);
+TRELK_CHECK_FIELD(StatusImage, span320, 320);
 TRELK_CHECK_FIELD(StatusImage, statusFlags, 324);
 TRELK_CHECK_FIELD(StatusImage, faultFlags, 328);
+TRELK_CHECK_FIELD(StatusImage, span332, 332);
 TRELK_CHECK_FIELD(StatusImage, homeFlags, 336);
 TRELK_CHECK_FIELD(StatusImage, span338, 338);
+
+inline constexpr std::int32_t DEFAULT_MOVING_THRESHOLD = 4;
+
+// What the data exchange keeps of the controller's status and what it derives.
+struct StatusRecord {
+    StatusImage image{};  // the last committed status reply
+    std::uint16_t movingBits = 0;
+    std::int32_t movingThreshold[AXIS_COUNT]{4, 4, 4, 4, 4, 4, 4, 4};
+    bool disarmRequested = false;  // an acknowledged disarm not yet seen in a committed status
+};
 
 }  // namespace trelk

@@ -1,7 +1,13 @@
 #pragma once
 // The console echo of the library: "[HH:MM:SS] " and the text.
+#include "platform/console.h"
 
 namespace trelk {
+
+struct ConsoleState {
+    bool consoleOpened = false;
+    platform::ConsoleHandle consoleOutput = platform::NO_CONSOLE;
+};
 
 // Opens the console once per library load; later calls do nothing.
 void OpenConsole();

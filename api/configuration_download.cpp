@@ -1,0 +1,29 @@
+#include "api/configuration_download.h"
+
+#include "api/arming.h"
+#include "base/notifications.h"
+#include "base/product.h"
+#include "config/config_download.h"
+
+namespace trelk {
+
+ResultCode DownloadConfig(Library& library) {
+    ControllerState& state = library.state;
+    if (!state.config.configLoaded) {
+        PostNotification("ERROR: Download Config Failed. XML Config is not loaded.");
+        return RESULT_CONFIG_ERROR;
+    }
+    if (!state.link.online) {
+        PostNotification("ERROR: Download Config Failed. %s is currently Offline", PRODUCT_NAME);
+        return RESULT_OFFLINE;
+    }
+    if (state.status.image.armed != 0) {
+        SendArmRequest(library, false, 0);
+        PostNotification("ERROR: Download Config Failed. Cannot download config to %s while armed", PRODUCT_NAME);
+        return RESULT_WRONG_ARM_STATE;
+    }
+    SendArmRequest(library, false, 0);
+    return SendConfiguration(state.link, state.config);
+}
+
+}  // namespace trelk

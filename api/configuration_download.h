@@ -1,0 +1,12 @@
+#pragma once
+#include "base/library.h"
+#include "base/result_codes.h"
+
+namespace trelk {
+
+// zelAPIDownloadConfig, also run by the connection: a loaded configuration, then
+// online, then disarmed (an armed controller is disarmed and refused), then a
+// disarm and the configuration's records.
+ResultCode DownloadConfig(Library& library);
+
+}  // namespace trelk

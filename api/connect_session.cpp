@@ -1,0 +1,65 @@
+#include "api/connect_session.h"
+
+#include "api/configuration_download.h"
+#include "base/millisecond_clock.h"
+#include "base/notifications.h"
+#include "link/discovery.h"
+#include "link/serial_filter.h"
+#include "link/session.h"
+#include "platform/clock.h"
+
+namespace trelk {
+
+namespace {
+constexpr int DOWNLOAD_ATTEMPTS = 10;
+constexpr unsigned DOWNLOAD_RETRY_PAUSE_MS = 10;
+
+ResultCode StartSession(Library& library, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
+                        std::int32_t linkTimeout) {
+    LinkRecord& link = library.state.link;
+    OpenSession(link, reply, cyclePeriod);
+    bool downloaded = false;
+    for (int attempt = 0; attempt < DOWNLOAD_ATTEMPTS && !downloaded; ++attempt) {
+        downloaded = DownloadConfig(library) == RESULT_OK;
+        if (!downloaded) platform::SleepMilliseconds(DOWNLOAD_RETRY_PAUSE_MS);
+    }
+    // The link stays up without a configuration: the caller may load one and download.
+    if (!downloaded) return RESULT_CONFIG_ERROR;
+    CompleteSession(link, reply, cyclePeriod, linkTimeout, MillisecondClock(library.state));
+    return RESULT_OK;
+}
+}  // namespace
+
+ResultCode Connect(Library& library, const char* serialFilter, std::int32_t cyclePeriod, std::int32_t linkTimeout) {
+    if (library.state.link.online) {
+        PostNotification("Morvo is already Online");
+        return RESULT_OK;
+    }
+    const std::optional<std::uint32_t> filter = ParseSerialFilter(serialFilter);
+    if (!filter) {
+        PostNotification("ERROR: Connection Failed. Serial number filter '%s' is not a hexadecimal number",
+                         serialFilter);
+        return RESULT_INVALID_ARGUMENT;
+    }
+    return ConnectController(library, *filter, cyclePeriod, linkTimeout);
+}
+
+ResultCode ConnectController(Library& library, std::uint32_t filter, std::int32_t cyclePeriod,
+                             std::int32_t linkTimeout) {
+    platform::AdapterAddress adapters[MAX_ADAPTERS];
+    const int count = EnumerateAdapters(adapters);
+    for (int i = count - 1; i >= 0; --i) {
+        std::uint8_t reply[DEVICE_INFO_LENGTH] = {};
+        switch (SearchAdapter(library.state.link, adapters[i], filter, reply)) {
+            case SEARCH_ACCEPTED:
+                return StartSession(library, reply, cyclePeriod, linkTimeout);
+            case SEARCH_INCOMPATIBLE:
+                return RESULT_OFFLINE;
+            case SEARCH_NOTHING_ACCEPTED:
+                break;
+        }
+    }
+    return RESULT_OFFLINE;
+}
+
+}  // namespace trelk

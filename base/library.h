@@ -1,0 +1,30 @@
+#pragma once
+// Everything the library keeps from load to unload, in one object.
+#include <cstdint>
+#include <mutex>
+
+#include "base/console_log.h"
+#include "base/controller_state.h"
+#include "base/notifications.h"
+
+namespace trelk {
+
+// The arm request is built in place and is also the reception buffer of its
+// acknowledgement, so bytes it does not write carry what the buffer last held;
+// neither a reset nor a disconnection clears it.
+struct ArmDatagram {
+    std::uint8_t bytes[MAX_REPLY_LENGTH]{};
+};
+
+struct Library {
+    ControllerState state;
+    NotificationRing notifications;
+    ConsoleState console;
+    ArmDatagram armDatagram;
+    std::mutex exportLock;  // held by every export for its whole call
+};
+
+// The library's one global.
+Library& TheLibrary();
+
+}  // namespace trelk

@@ -1,0 +1,70 @@
+#include "link/session.h"
+
+#include <cstring>
+
+#include "base/notifications.h"
+#include "base/product.h"
+#include "base/wire.h"
+#include "link/reply_check.h"
+#include "link/udp_endpoint.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+
+namespace trelk {
+
+namespace {
+constexpr unsigned SESSION_OPEN_PAUSE_MS = 50;
+}  // namespace
+
+void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod) {
+    link.online = true;
+    const std::uint16_t firmware = wire::LoadU16(reply, INFO_FIRMWARE);
+    PostNotification("%s: ZEL Motion Control API Version: %s, Board: %04X, FW %X.%02X, Serial %X, FPGA: %04X, IP: %s "
+                     "Adapter: %s\n",
+                     PRODUCT_NAME, API_VERSION, static_cast<unsigned>(wire::LoadU16(reply, INFO_BOARD)),
+                     static_cast<unsigned>(firmware >> 8), static_cast<unsigned>(firmware & 0xFF),
+                     wire::LoadU32(reply, INFO_SERIAL), static_cast<unsigned>(wire::LoadU16(reply, INFO_FPGA)),
+                     link.controllerAddress.c_str(), link.adapterAddress.c_str());
+    // Drawn from the system's random source so that no two host programs open the same session.
+    link.sessionId = platform::RandomNonZero();
+    ReplaceEndpoint(link.cyclicEndpoint, link.adapterAddress.c_str());
+
+    // The open request reuses the reply's buffer: its tail carries the reply's bytes 16-31.
+    WritePacketHeader(reply, CODE_SESSION);
+    wire::StoreU32(reply, SESSION_ID, link.sessionId);
+    wire::StoreU32(reply, SESSION_CYCLE_PERIOD, static_cast<std::uint32_t>(cyclePeriod));
+    SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, reply,
+                 SESSION_REQUEST_LENGTH);
+    platform::SleepMilliseconds(SESSION_OPEN_PAUSE_MS);
+}
+
+void CompleteSession(LinkRecord& link, const std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
+                     std::int32_t linkTimeout, std::uint32_t now) {
+    link.serialNumber = wire::LoadU32(reply, INFO_SERIAL);
+    link.cyclePeriod = static_cast<std::uint16_t>(cyclePeriod);
+    link.linkTimeout = static_cast<std::uint16_t>(linkTimeout);
+    link.lastReplyTime = now;
+}
+
+void DisconnectController(LinkRecord& link, StatusRecord& status) {
+    WritePacketHeader(link.requestBuffer, CODE_SESSION);
+    wire::StoreU32(link.requestBuffer, SESSION_ID, 0);
+    wire::StoreU32(link.requestBuffer, SESSION_CYCLE_PERIOD, 0);
+    if (link.cyclicEndpoint) {
+        SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, link.requestBuffer,
+                     SESSION_REQUEST_LENGTH);
+    }
+    ReleaseEndpoint(link.cyclicEndpoint);
+    ReleaseEndpoint(link.commandEndpoint);
+    link.online = false;
+    link.digitalOutputMask = 0;
+    link.controllerAddress.clear();
+    link.controllerNetworkAddress = 0;
+    link.adapterAddress.clear();
+    std::memset(link.requestBuffer, 0, sizeof link.requestBuffer);
+    std::memset(link.receiveBuffer, 0, sizeof link.receiveBuffer);
+    status.image = StatusImage{};
+    PostNotification("%s is offline", PRODUCT_NAME);
+}
+
+}  // namespace trelk

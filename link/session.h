@@ -1,0 +1,30 @@
+#pragma once
+// The session with an accepted controller: opening it, completing it once the
+// configuration is down, and letting go of the link.
+#include <cstdint>
+
+#include "base/link_record.h"
+#include "base/status_image.h"
+#include "link/discovery.h"
+
+namespace trelk {
+
+// Session datagram offsets (after the packet header).
+inline constexpr std::size_t SESSION_ID = 8;
+inline constexpr std::size_t SESSION_CYCLE_PERIOD = 12;
+inline constexpr std::size_t SESSION_REQUEST_LENGTH = 32;
+
+// Goes online with the controller whose device information reply holds: posts
+// the banner, draws a session id, opens the cyclic endpoint and sends the session
+// open (built in reply, whose tail it carries), then pauses 50 ms.
+void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod);
+
+// The connection's completion once its configuration is down.
+void CompleteSession(LinkRecord& link, const std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
+                     std::int32_t linkTimeout, std::uint32_t now);
+
+// Session close (if a cyclic endpoint exists), endpoints released, link state and
+// the committed status cleared.
+void DisconnectController(LinkRecord& link, StatusRecord& status);
+
+}  // namespace trelk

@@ -1,0 +1,17 @@
+#pragma once
+// The status request and the status reply on the wire, field by field.
+#include <cstdint>
+
+#include "base/status_image.h"
+#include "base/wire.h"
+
+namespace trelk {
+
+// Writes only the request's own fields; the rest of the buffer is sent as it lies.
+void EncodeStatusRequest(wire::Bytes request, std::uint32_t digitalOutputMask);
+
+// The first STATUS_IMAGE_LENGTH bytes of a reply; the spans no field names are
+// kept as bytes.
+StatusImage DecodeStatusImage(wire::ConstBytes reply);
+
+}  // namespace trelk

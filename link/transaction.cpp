@@ -1,0 +1,30 @@
+#include "link/transaction.h"
+
+#include "link/protocol.h"
+#include "link/udp_endpoint.h"
+#include "platform/clock.h"
+
+namespace trelk {
+
+void DiscardWaitingDatagrams(const UdpEndpoint* endpoint) {
+    if (!IsOpen(endpoint)) return;
+    std::uint8_t scratch[MAX_REPLY_LENGTH];
+    for (int taken = 0; taken < MAX_DISCARDED_DATAGRAMS; ++taken) {
+        if (platform::WaitReadable(endpoint->socket, 0) != platform::Readiness::Ready) return;
+        platform::ReceiveFrom(endpoint->socket, scratch, sizeof scratch, nullptr, nullptr);
+    }
+}
+
+TransactionResult SendAcknowledged(const LinkRecord& link, const AcknowledgedCommand& command,
+                                   wire::ConstBytes datagram, std::uint8_t* receiveBuffer) {
+    const UdpEndpoint* endpoint = link.commandEndpoint.get();
+    DiscardWaitingDatagrams(endpoint);
+    SendDatagram(endpoint, link.controllerNetworkAddress, COMMAND_PORT, datagram.data(), datagram.size());
+    if (command.pauseMilliseconds > 0) platform::SleepMilliseconds(command.pauseMilliseconds);
+    TransactionResult result{AWAIT_NO_RESPONSE, 0};
+    result.outcome = AwaitAcknowledgement(endpoint, receiveBuffer, command.code, command.tries, result.errorCode,
+                                          link.controllerNetworkAddress);
+    return result;
+}
+
+}  // namespace trelk

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Checks that the library's folders include each other only downwards:
+#   api -> commands, config -> link -> base -> platform
+# (commands and config are siblings and do not include each other; the public
+# header include/ may be included from anywhere). Prints the folder include graph
+# with edge counts, and fails on an edge against that order or on a cycle.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+folders=(api commands config link base platform)
+declare -A rank=([api]=4 [commands]=3 [config]=3 [link]=2 [base]=1 [platform]=0)
+
+declare -A edges=()
+for from in "${folders[@]}"; do
+    [ -d "$from" ] || continue
+    while IFS= read -r to; do
+        [ "$to" = "$from" ] && continue
+        [ -n "${rank[$to]+set}" ] || continue
+        edges["$from $to"]=$(( ${edges["$from $to"]:-0} + 1 ))
+    done < <(grep -rhoE '^#include "[a-z_]+/' "$from" --include='*.h' --include='*.cpp' |
+             sed -E 's/^#include "([a-z_]+)\/$/\1/')
+done
+
+failed=0
+report() {
+    echo "folder include edges (from -> to: #include lines):"
+    for edge in "${!edges[@]}"; do echo "  ${edge/ / -> }: ${edges[$edge]}"; done | sort
+}
+
+for edge in "${!edges[@]}"; do
+    read -r from to <<<"$edge"
+    if [ "${rank[$to]}" -ge "${rank[$from]}" ]; then
+        echo "layering: $from includes $to (${edges[$edge]} lines), against the order api > commands, config > link > base > platform"
+        failed=1
+    fi
+done
+
+# Cycle search over the folder graph (depth first, white/grey/black).
+declare -A colour=()
+visit() {
+    local node=$1
+    colour[$node]=grey
+    local edge from to
+    for edge in "${!edges[@]}"; do
+        read -r from to <<<"$edge"
+        [ "$from" = "$node" ] || continue
+        if [ "${colour[$to]:-white}" = grey ]; then
+            echo "layering: include cycle through $from -> $to"
+            failed=1
+        elif [ "${colour[$to]:-white}" = white ]; then
+            visit "$to"
+        fi
+    done
+    colour[$node]=black
+}
+for folder in "${folders[@]}"; do
+    [ "${colour[$folder]:-white}" = white ] && visit "$folder"
+done
+
+total=0
+for edge in "${!edges[@]}"; do total=$(( total + edges[$edge] )); done
+if [ "$failed" -ne 0 ]; then
+    report
+    echo "layering: FAILED"
+    exit 1
+fi
+echo "layering: ${#edges[@]} folder edges, $total #include lines, all downwards, no cycle"
+[ "${1:-}" = "--graph" ] && report
+exit 0
