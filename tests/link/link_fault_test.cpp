@@ -51,7 +51,7 @@ protected:
         EXPECT_EQ(simulator->ReceivedWithCode(CODE_PID_CONFIG).size(), 8u);
         EXPECT_EQ(simulator->ReceivedWithCode(CODE_IO_CONFIG).size(), 1u);
         for (int axis = 0; axis < AXIS_COUNT; ++axis)
-            EXPECT_EQ(simulator->AxisConfigRecord(axis), Bytes(State().axisConfig[axis])) << "axis " << axis;
+            EXPECT_EQ(simulator->AxisConfigRecord(axis), Bytes(State().config.axisConfig[axis])) << "axis " << axis;
     }
 };
 
@@ -66,7 +66,7 @@ TEST_F(LinkFaults, CablePulledLongerThanTheLinkTimeoutTakesTheLinkDownAndTheNext
     // Long enough that the timeout surely comes while the cable is still out.
     simulator->PullCable(milliseconds(8 * LINK_TIMEOUT_MS));
     EXPECT_EQ(ExchangeUntilFailure(), RESULT_OFFLINE);
-    EXPECT_FALSE(State().online);
+    EXPECT_FALSE(State().link.online);
     const std::vector<std::string> notifications = DrainNotifications();
     EXPECT_TRUE(Posted(notifications, "ERROR: Connection has timed out.")) << JoinedNotifications();
     EXPECT_TRUE(Posted(notifications, "TRELK is offline"));
@@ -89,7 +89,7 @@ TEST_F(LinkFaults, PowerCycleShorterThanTheLinkTimeoutShowsAsAnotherSessionAndTh
 
     simulator->PowerCycle(milliseconds(100));
     EXPECT_EQ(ExchangeUntilFailure(), RESULT_SESSION_MISMATCH);
-    EXPECT_FALSE(State().online);
+    EXPECT_FALSE(State().link.online);
     EXPECT_TRUE(Posted(DrainNotifications(), "ERROR: Session ID Mismatch. Morvo Connection closed"));
     EXPECT_TRUE(simulator->AxisConfigRecord(0).empty()) << "the controller kept its configuration";
 
@@ -115,7 +115,7 @@ TEST_P(SecondController, SerialFilterPicksThatController) {
     ASSERT_TRUE(group.Start());
 
     ASSERT_EQ(zelAPIConnect(c.filter, 10, 2000), RESULT_OK) << JoinedNotifications();
-    EXPECT_EQ(State().controllerAddress, c.address);
+    EXPECT_EQ(State().link.controllerAddress, c.address);
     char serial[16] = {};
     zelStatusGetSerial(serial);
     EXPECT_EQ(std::string(serial), c.serial);
