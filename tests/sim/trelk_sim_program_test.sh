@@ -14,21 +14,15 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+source "$(dirname "$0")/../support/eventually.sh"
+
 # Waits (up to 10 s) until the file holds the text.
-wait_for() {
-    for _ in $(seq 200); do
-        grep -qF -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.05
-    done
-    return 1
-}
+wait_for() { eventually 10 grep -qsF -- "$2" "$1"; }
 # Waits (up to 10 s) for a background process to end; its exit status.
+ended() { ! kill -0 "$1" 2>/dev/null; }
 wait_exit() {
-    for _ in $(seq 200); do
-        kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }
-        sleep 0.05
-    done
-    return 124
+    eventually 10 ended "$1" || return 124
+    wait "$1"
 }
 
 # A wrong option value is refused before anything is served.

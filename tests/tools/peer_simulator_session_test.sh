@@ -20,22 +20,13 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 show() { echo "---- $1"; cat "$2"; }
 
+source "$(dirname "$0")/../support/eventually.sh"
+
 # Waits (up to 20 s) until the file holds the text.
-wait_for() {
-    for _ in $(seq 400); do
-        grep -qF -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.05
-    done
-    return 1
-}
+wait_for() { eventually 20 grep -qsF -- "$2" "$1"; }
 # Waits (up to 20 s) until more than COUNT lines of the file match the pattern.
-wait_for_more() {
-    for _ in $(seq 400); do
-        [ "$(grep -cE -- "$2" "$1" 2>/dev/null)" -gt "$3" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
+more_lines() { [ "$(grep -cE -- "$2" "$1" 2>/dev/null)" -gt "$3" ]; }
+wait_for_more() { eventually 20 more_lines "$@"; }
 # Each text must come after the one before it in the file.
 expect_in_order() {
     local rest part
