@@ -37,13 +37,17 @@ FileRead ReadRegularFile(const char* path, std::size_t limit, std::vector<char>&
     if (S_ISDIR(info.st_mode)) return FileRead::Unreadable;
     if (!S_ISREG(info.st_mode)) return FileRead::NotRegular;
 
+    // The claimed size is only a first guess of the room needed: one byte more,
+    // so that a file that did not grow ends with the second read.
+    const std::size_t claimed = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    contents.resize((claimed < limit ? claimed : limit) + 1);
     std::size_t length = 0;
     for (;;) {
         if (length > limit) {
             contents.clear();
             return FileRead::TooLarge;
         }
-        if (contents.size() - length < READ_CHUNK) contents.resize(length + READ_CHUNK);
+        if (length == contents.size()) contents.resize(contents.size() + READ_CHUNK);
         const ssize_t got = ::read(file.get(), contents.data() + length, contents.size() - length);
         if (got < 0) {
             if (errno == EINTR) continue;

@@ -15,6 +15,9 @@ cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 echo "== tests (ci preset)"
 ctest --preset ci -j "$jobs"
+scripts/test-python.sh build/ci
+scripts/test-dissector.sh build/ci
+scripts/test-packages.sh build/ci
 
 if [ -x scripts/fuzz.sh ]; then
     echo "== fuzzing the configuration loader"

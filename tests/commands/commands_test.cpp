@@ -165,7 +165,8 @@ TEST_F(Commands, LateAnswerIsNotTakenForTheNextCommand) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         simulator->ClearScript();
-        simulator->SetLatency(std::chrono::milliseconds(150));
+        // Far beyond the 100 tries (about 100 ms) of either command, also on a loaded machine.
+        simulator->SetLatency(std::chrono::milliseconds(500));
         EXPECT_EQ(c.send(3), RESULT_NO_RESPONSE);
         ASSERT_EQ(platform::WaitReadable(State().link.commandEndpoint->socket, 2'000'000), platform::Readiness::Ready)
             << "the late answer never arrived";

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "tools/trelkctl/help_formatter.h"
+#include "tools/trelkctl/trace_command.h"
 
 namespace trelkctl {
 
@@ -101,6 +102,11 @@ void DeclareWait(CLI::App& app, Command& command, const std::string& what) {
         ->type_name("SECONDS");
 }
 
+void DeclareJson(CLI::App& app, Command& command) {
+    app.add_flag("--json", command.json,
+                 "print each status as one JSON object on one line (fields: trelkctl help status)");
+}
+
 std::vector<CommandForm> BuildForms() {
     std::vector<CommandForm> forms;
 
@@ -122,9 +128,18 @@ std::vector<CommandForm> BuildForms() {
           "Prints the arm state, every axis (position in user units, whether its motion is in progress, whether "
           "its position is changing, its motion sequence id, home found, following error in counts), the "
           "digital inputs and outputs of ports 11 to 14 (bit 0 first) and the encoder counts, all from the "
-          "status the controller reported last.",
-          "trelkctl status\ntrelkctl arm move X 10 status disarm"},
-         [](CLI::App&, Command&) { return [] {}; }});
+          "status the controller reported last.\n\n"
+          "With --json the status is one JSON object on one line (other lines, such as notifications, never "
+          "start with '{'): serial (text), armed, follow_error_bits (bit i = axis i), axes (eight objects X to E: "
+          "axis, position [units], in_motion, moving, sequence_id, home_found, follow_error [counts]), inputs and "
+          "outputs (objects keyed \"11\" to \"14\": the port's bits as a number, bit 0 = input or output 0), "
+          "encoders (sixteen counts). watch --json prints the same object with time_s [s] first, once per "
+          "interval.",
+          "trelkctl status\ntrelkctl arm move X 10 status disarm\ntrelkctl status --json"},
+         [](CLI::App& app, Command& command) -> std::function<void()> {
+             DeclareJson(app, command);
+             return [] {};
+         }});
 
     forms.push_back(
         {"watch", CommandKind::Watch,
@@ -146,6 +161,7 @@ std::vector<CommandForm> BuildForms() {
              app.add_option("--port", command.watchPort, "I/O port 11-14 to show, default 11")
                  ->type_name("PORT")
                  ->check(CLI::Range(11, 14));
+             DeclareJson(app, command);
              return [axes, &command] {
                  RequirePositive(command.seconds, "the watch time");
                  command.watchAxes.clear();
@@ -345,6 +361,7 @@ std::vector<CommandForm> BuildForms() {
                  ->check(CLI::Range(0, ENCODER_CHANNELS - 1));
              return [] {};
          }});
+    forms.push_back({"trace", CommandKind::Trace, TracePage(SESSION_SYNOPSIS), DeclareTrace});
     return forms;
 }
 
@@ -429,6 +446,8 @@ std::string Join(const std::vector<std::string>& words) {
 }  // namespace
 
 char AxisLetter(int axis) { return axis >= 0 && axis < AXIS_COUNT ? AXIS_LETTERS[axis] : '?'; }
+
+int AxisFromText(const std::string& text) { return ParseAxis(text); }
 
 std::vector<std::vector<std::string>> SplitCommands(const std::vector<std::string>& words) {
     std::vector<std::vector<std::string>> commands;

@@ -26,6 +26,7 @@ enum class CommandKind {
     Dac,
     ClearPosition,
     ClearEncoder,
+    Trace,
 };
 
 struct Command {
@@ -56,6 +57,11 @@ struct Command {
 
     double volts = 0.0;
     int channel = 0;
+
+    bool json = false;                    // status, watch: one JSON object per status
+
+    std::string csvPath;                  // trace
+    std::vector<int> traceAxes{0, 1, 2};  // trace
 };
 
 struct SessionOptions {
@@ -96,5 +102,8 @@ std::vector<std::string> ScriptLineWords(const std::string& line);
 
 // "X".."E" for axes 0-7.
 char AxisLetter(int axis);
+
+// 0-7 for "X".."E" (any case) or "0".."7". Throws UsageError.
+int AxisFromText(const std::string& text);
 
 }  // namespace trelkctl

@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "TRELKMotionControlAPI.h"
+#include "tools/trelkctl/status_json.h"
 #include "tools/trelkctl/status_report.h"
+#include "tools/trelkctl/trace_command.h"
 
 namespace trelkctl {
 
@@ -61,10 +63,10 @@ void Discover(Session& session, Output& output) {
                 "connection notification above)");
 }
 
-void Status(Output& output) {
+void Status(Output& output, const Command& command) {
     StatusReport report;
     Require(ReadStatus(report), "cannot read the status");
-    output.Line(FormatStatusTable(report));
+    output.Line(command.json ? StatusJson(report) : FormatStatusTable(report));
 }
 
 void Watch(Session& session, Output& output, const Command& command) {
@@ -76,7 +78,8 @@ void Watch(Session& session, Output& output, const Command& command) {
         StatusReport report;
         Require(ReadStatus(report), "cannot read the status");
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        output.Line(FormatWatchLine(elapsed, report, command.watchAxes, command.watchPort));
+        output.Line(command.json ? StatusJson(report, elapsed)
+                                 : FormatWatchLine(elapsed, report, command.watchAxes, command.watchPort));
     };
     for (;;) {
         try {
@@ -305,7 +308,7 @@ void ClearEncoder(Session& session, Output& output, const Command& command) {
 void Execute(Session& session, Output& output, const Command& command) {
     switch (command.kind) {
         case CommandKind::Discover: return Discover(session, output);
-        case CommandKind::Status: return Status(output);
+        case CommandKind::Status: return Status(output, command);
         case CommandKind::Watch: return Watch(session, output, command);
         case CommandKind::Arm: return Arm(session, output, command);
         case CommandKind::Disarm: return Disarm(session, output);
@@ -317,6 +320,7 @@ void Execute(Session& session, Output& output, const Command& command) {
         case CommandKind::Dac: return Dac(session, output, command);
         case CommandKind::ClearPosition: return ClearPosition(session, output, command);
         case CommandKind::ClearEncoder: return ClearEncoder(session, output, command);
+        case CommandKind::Trace: return StartTrace(session, output, command);
     }
 }
 

@@ -15,6 +15,7 @@ std::string ResultName(std::int32_t code) {
         case RESULT_NO_RESPONSE: name = "RESULT_NO_RESPONSE"; break;
         case RESULT_SESSION_MISMATCH: name = "RESULT_SESSION_MISMATCH"; break;
         case RESULT_CONFIG_ERROR: name = "RESULT_CONFIG_ERROR"; break;
+        case RESULT_INTERNAL_ERROR: name = "RESULT_INTERNAL_ERROR"; break;
     }
     return std::string(name) + " (" + std::to_string(code) + ")";
 }

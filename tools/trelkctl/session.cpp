@@ -125,6 +125,7 @@ bool Session::RunUntil(Clock::time_point deadline, const std::function<bool()>& 
         Clock::time_point now = Clock::now();
         if (now >= nextExchange_) {
             Exchange();
+            for (const auto& observer : exchangeObservers_) observer();
             // After a command that blocked for a while, resume the rhythm instead of catching up in a burst.
             nextExchange_ = std::max(nextExchange_ + cycle_, now);
         }
@@ -214,6 +215,7 @@ void Session::Finish() {
             throw SessionFailure(RESULT_NO_RESPONSE, "the motion left running did not finish in time");
         }
     }
+    if (Clock::now() < exchangeDeadline_) RunUntil(exchangeDeadline_, {});
     if (Armed()) {
         output_.Line("disarming at the end of the session");
         Require(zelCmdDisarm(), "cannot disarm");

@@ -2,11 +2,13 @@
 // One connection to the controller for the length of an invocation: the library set
 // up, the configuration loaded, the controller connected, and the status exchanged
 // every cycle period while commands wait for their effect.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tools/trelkctl/command_line.h"
 #include "tools/trelkctl/output.h"
@@ -64,6 +66,11 @@ public:
     // A move or homing left running: the end of the session waits for it until then.
     void KeepMotionUntil(Clock::time_point deadline);
 
+    // Called after every status exchange (a trace records from it).
+    void OnExchange(std::function<void()> observer) { exchangeObservers_.push_back(std::move(observer)); }
+    // The normal end of the session goes on exchanging until then (a trace of a set length).
+    void KeepExchangingUntil(Clock::time_point deadline) { exchangeDeadline_ = std::max(exchangeDeadline_, deadline); }
+
     // Normal end: waits for motion left running, disarms if armed, disconnects.
     void Finish();
     // After a failure or a quit request: cancels motion, disarms, disconnects. Never throws.
@@ -104,6 +111,8 @@ private:
     bool ignoreQuit_ = false;
     int quitEvent_ = -1;
     std::int32_t nextSequenceId_ = 1;
+    std::vector<std::function<void()>> exchangeObservers_;
+    Clock::time_point exchangeDeadline_{};
 };
 
 // Throws SessionFailure with the message when code is not RESULT_OK.

@@ -3,21 +3,11 @@
 #include <cstdio>
 
 #include "TRELKMotionControlAPI.h"
+#include "tools/trelkctl/first_failure.h"
 
 namespace trelkctl {
 
 namespace {
-
-class FirstFailure {
-public:
-    void operator()(std::int32_t result) {
-        if (first_ == RESULT_OK) first_ = result;
-    }
-    std::int32_t result() const { return first_; }
-
-private:
-    std::int32_t first_ = RESULT_OK;
-};
 
 std::string Bits(unsigned value, int count) {
     std::string text;

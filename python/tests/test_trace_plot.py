@@ -1,0 +1,127 @@
+"""trelkctl trace writes a row per exchange while the other commands run;
+trelk.plot draws it."""
+
+import csv
+import os
+import struct
+import subprocess
+import sys
+
+import pytest
+
+from trelk import plot
+
+AXIS_COLUMNS = ["position", "follow_error", "moving", "in_motion", "sequence_id"]
+
+
+def run_trelkctl(config_path, *words):
+    program = os.environ.get("TRELKCTL")
+    if not program or not os.path.exists(program):
+        pytest.fail(f"TRELKCTL must name the trelkctl program (it is {program!r})")
+    return subprocess.run([program, "--config", config_path, *words], capture_output=True, text=True, timeout=120)
+
+
+def read_rows(path):
+    with open(path, newline="") as file:
+        reader = csv.reader(file)
+        return next(reader), list(reader)
+
+
+def test_trace_records_the_moves_of_the_session(simulator, config_path, tmp_path):
+    trace = tmp_path / "trace.csv"
+    result = run_trelkctl(config_path, "trace", "--axes", "X,Z", "--csv", str(trace), "arm",
+                          "move", "X", "20", "--speed", "3000", "--accel", "500", "out", "11", "1", "on",
+                          "move", "X", "5", "--speed", "3000", "--accel", "500", "disarm")
+    assert result.returncode == 0, result.stdout + result.stderr
+    header, rows = read_rows(trace)
+    assert header == (["time_s", "armed"] + [f"X_{c}" for c in AXIS_COLUMNS] + [f"Z_{c}" for c in AXIS_COLUMNS]
+                      + ["inputs_low", "inputs_high", "outputs"])
+    assert len(rows) > 20
+    column = {name: [row[index] for row in rows] for index, name in enumerate(header)}
+    times = [float(t) for t in column["time_s"]]
+    assert all(later >= earlier for earlier, later in zip(times, times[1:]))
+    x = [float(p) for p in column["X_position"]]
+    assert max(x) == pytest.approx(20.0) and x[-1] == pytest.approx(5.0)
+    assert [int(i) for i in dict.fromkeys(column["X_sequence_id"])] == [0, 1, 2]
+    assert "1" in column["X_in_motion"] and column["X_in_motion"][-1] == "0"
+    assert set(column["Z_position"]) == {"0.000000"}
+    # Armed during the moves, and the disarm at the end is recorded too.
+    assert column["armed"][0] == "0" and "1" in column["armed"] and column["armed"][-1] == "0"
+    assert set(column["outputs"]) == {"0x00000000", "0x00000002"}
+    assert column["outputs"][-1] == "0x00000002"
+
+
+def test_trace_with_seconds_keeps_the_session_until_then(simulator, config_path, tmp_path):
+    trace = tmp_path / "idle.csv"
+    simulator.command("input 20 on")  # port 12 bit 4: bit 20 of inputs_low
+    result = run_trelkctl(config_path, "trace", "--axes", "Y", "--csv", str(trace), "--seconds", "0.5")
+    assert result.returncode == 0, result.stdout + result.stderr
+    header, rows = read_rows(trace)
+    assert header[2] == "Y_position"
+    times = [float(row[0]) for row in rows]
+    assert times and times[-1] <= 0.5 + 0.05  # no row after the set time (one cycle of slack for its own)
+    assert times[-1] >= 0.4  # and the session lasted until then
+    assert {row[header.index("inputs_low")] for row in rows} == {"0x00100000"}
+
+
+@pytest.mark.parametrize("words, message", [
+    (["trace", "--axes", "X,Q", "--csv", "t.csv", "status"], "axis 'Q'"),
+    (["trace", "--axes", "X,X", "--csv", "t.csv", "status"], "twice"),
+    (["trace", "--csv", "/nonexistent/dir/t.csv", "status"], "cannot write the trace file"),
+    (["trace", "status"], "--csv"),
+])
+def test_trace_arguments_are_checked_before_anything_is_sent(config_path, words, message, tmp_path):
+    result = run_trelkctl(config_path, *words)
+    assert result.returncode == 64
+    assert message in result.stderr
+
+
+def synthetic_axis(in_motion, sequence_id):
+    axis = plot.AxisTrace("X", position=[0.0] * len(in_motion), follow_error=[0.0] * len(in_motion))
+    axis.in_motion, axis.sequence_id = in_motion, sequence_id
+    return axis
+
+
+def test_move_starts_are_rising_motion_bits_and_takeovers():
+    time = [0.1 * i for i in range(8)]
+    axis = synthetic_axis(in_motion=[0, 0, 1, 1, 1, 0, 1, 1], sequence_id=[0, 1, 1, 2, 2, 2, 2, 2])
+    # Rising at 0.2 (id 1 came a row earlier), id 2 takes over a running move at 0.3, homing rises at 0.6.
+    assert plot.move_starts(time, axis) == pytest.approx([0.2, 0.3, 0.6])
+
+
+def test_velocity_is_taken_over_a_window():
+    time = [0.00, 0.01, 0.0101, 0.03, 0.04, 0.05, 0.06]
+    position = [0.0, 0.1, 0.1, 0.3, 0.4, 0.5, 0.6]  # 10 units/s, one sample taken twice
+    velocity = plot.velocity(time, position, window=0.02)
+    assert velocity[0] == 0.0
+    # Row 2 repeats row 1's sample: a one-row difference would read 0 there and double after it.
+    assert velocity[2:] == pytest.approx([10.0] * 5, rel=0.01)
+
+
+def png_size(path):
+    with open(path, "rb") as file:
+        head = file.read(24)
+    assert head[:8] == b"\x89PNG\r\n\x1a\n"
+    return struct.unpack(">II", head[16:24])
+
+
+def test_plot_draws_a_picture_of_a_trace(tmp_path):
+    trace = tmp_path / "t.csv"
+    header = ["time_s", "armed"] + [f"X_{c}" for c in AXIS_COLUMNS] + ["inputs_low", "inputs_high", "outputs"]
+    rows = [[f"{0.01 * i:.4f}", "1", f"{min(i, 50) * 0.2:.6f}", "3", "1", "1" if 0 < i < 50 else "0",
+             "1" if i else "0", "0x0", "0x0", "0x0"] for i in range(80)]
+    trace.write_text("\n".join(",".join(row) for row in [header] + rows) + "\n")
+    picture = tmp_path / "t.png"
+    result = subprocess.run([sys.executable, "-m", "trelk.plot", str(trace), "-o", str(picture)],
+                            capture_output=True, text=True, timeout=120)
+    assert result.returncode == 0, result.stderr
+    assert "80 rows, axes X" in result.stdout
+    assert png_size(picture) == (900, 750)
+
+
+def test_plot_refuses_a_file_that_is_no_trace(tmp_path):
+    other = tmp_path / "other.csv"
+    other.write_text("a,b\n1,2\n")
+    result = subprocess.run([sys.executable, "-m", "trelk.plot", str(other)], capture_output=True, text=True)
+    assert result.returncode == 1
+    assert "not a trelkctl trace" in result.stderr

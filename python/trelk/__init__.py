@@ -1,0 +1,52 @@
+"""Python binding of the TRELK Motion Control API.
+
+trelk.Controller is a session with a controller (context manager, background
+status exchange, waits for effects); trelk.Api the exports as Python calls;
+trelk.load_library() the ctypes library with every export typed.
+
+The library is looked for in this order: the path given (Controller(...,
+library=PATH), Api(PATH), load_library(PATH)), the environment variable
+TRELK_LIBRARY, the file beside this package, then the system loader's search
+(libTRELKMotionControlAPI.so.1 on Linux).
+"""
+
+from .api import Api
+from .controller import Controller
+from .errors import (
+    ConfigError,
+    ControllerError,
+    InternalError,
+    InvalidArgumentError,
+    NoResponseError,
+    OfflineError,
+    ResultCode,
+    SessionMismatchError,
+    TrelkError,
+    WrongArmStateError,
+)
+from .library import ENVIRONMENT_VARIABLE, PROTOTYPES, LibraryNotFound, load_library
+from .status import AXIS_NAMES, AxisStatus, Status
+
+__version__ = "1.1.0"
+
+__all__ = [
+    "AXIS_NAMES",
+    "Api",
+    "AxisStatus",
+    "ConfigError",
+    "Controller",
+    "ControllerError",
+    "ENVIRONMENT_VARIABLE",
+    "InternalError",
+    "InvalidArgumentError",
+    "LibraryNotFound",
+    "NoResponseError",
+    "OfflineError",
+    "PROTOTYPES",
+    "ResultCode",
+    "SessionMismatchError",
+    "Status",
+    "TrelkError",
+    "WrongArmStateError",
+    "load_library",
+]

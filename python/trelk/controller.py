@@ -1,0 +1,396 @@
+"""A connected controller with its status exchanged in the background.
+
+    with trelk.Controller("trelkConfig.xml") as controller:
+        controller.arm()
+        controller.move("X", 25.0, speed=600, accel=100)
+
+On entering the block the library is reset, the configuration loaded and the
+controller connected (which downloads the configuration and disarms). While
+connected, a thread calls zelCmdDataExchange every cycle period; the library
+serialises its exports with its own lock, so commands from the caller's
+thread and the exchange run one after the other. On leaving the block, also by
+an exception or Ctrl-C (KeyboardInterrupt), motion still in progress is
+cancelled, the drives are disarmed and the controller is disconnected.
+"""
+
+import threading
+import time
+
+from .api import Api
+from .errors import NoResponseError, ResultCode, TrelkError, error_for
+from .status import AXIS_COUNT, AXIS_NAMES, axis_index
+
+MOVE_ABSOLUTE = 4
+MOVE_RELATIVE = 2
+
+ARM_WAIT = 1.0
+OUTPUT_WAIT = 1.0
+CANCEL_WAIT = 10.0
+STOP_WAIT = 5.0
+HOMING_TIMEOUT = 60.0
+# The status may still show an earlier home found: before this long has passed,
+# or the axis was seen in motion, a homing is not taken as done.
+HOMING_SETTLE = 0.2
+CONNECT_RETRY_PAUSE = 0.05
+
+_connected = threading.Lock()  # the library holds one connection per process
+
+
+class Controller:
+    """One session with a controller. Every method raises TrelkError (of the
+    class of its result code) when the library or the controller refuses, and
+    NoResponseError when an awaited effect does not show in the status."""
+
+    def __init__(self, config, serial="", cycle_ms=10, link_timeout_ms=2000, connect_timeout=5.0, library=None):
+        self.config = config
+        self.serial_filter = serial
+        self.cycle_ms = int(cycle_ms)
+        self.link_timeout_ms = int(link_timeout_ms)
+        self.connect_timeout = connect_timeout
+        self.api = library if isinstance(library, Api) else Api(library)
+        self._changed = threading.Condition()
+        self._exchanges = 0
+        self._stop = threading.Event()
+        self._thread = None
+        self._background_error = None
+        self._disarm_expected = False
+        self._next_sequence_id = 1
+        self._holds_connection = False
+
+    # ---- session ----------------------------------------------------------
+
+    def __enter__(self):
+        self.connect()
+        return self
+
+    def __exit__(self, exc_type, exc, traceback):
+        # After an exception the stop is best effort and the exception stands;
+        # after a clean block a failure to stop the machine is raised.
+        self.close(raise_errors=exc_type is None)
+        return False
+
+    def connect(self):
+        """Resets the library, loads the configuration and connects, retrying the
+        search until connect_timeout seconds have passed."""
+        if not _connected.acquire(blocking=False):
+            raise RuntimeError("another Controller of this process is connected: the library holds one connection")
+        self._holds_connection = True
+        try:
+            self.api.initialize()
+            self.api.load_config(self.config)
+            deadline = time.monotonic() + self.connect_timeout
+            while True:
+                result = self.api.connect(self.serial_filter, self.cycle_ms, self.link_timeout_ms, check=False)
+                if result == ResultCode.RESULT_OK:
+                    break
+                if result != ResultCode.RESULT_OFFLINE or time.monotonic() >= deadline:
+                    which = f"controller {self.serial_filter}" if self.serial_filter else "any controller"
+                    raise error_for(result, "zelAPIConnect", self.api.newest_notification(),
+                                    f"connecting to {which}")
+                time.sleep(CONNECT_RETRY_PAUSE)
+            self._start_exchange()
+            self.settle()
+        except BaseException:
+            self._stop_exchange()
+            self.api.disconnect()
+            self._release()
+            raise
+
+    def close(self, raise_errors=True):
+        """Cancels motion in progress, disarms, stops the exchange and disconnects.
+        Every step is tried; with raise_errors the first failure is raised
+        afterwards, as is an error of the exchange that was not raised yet."""
+        if not self._holds_connection:
+            return
+        failures = []
+        try:
+            if self.api.online():
+                self._stop_motion(failures)
+                self._disarm_for_close(failures)
+        finally:
+            self._stop_exchange()
+            self.api.disconnect()
+            self._release()
+        pending, self._background_error = self._background_error, None
+        if raise_errors and (failures or pending):
+            raise failures[0] if failures else pending
+
+    def _release(self):
+        if self._holds_connection:
+            self._holds_connection = False
+            _connected.release()
+
+    def _stop_motion(self, failures):
+        try:
+            if not self.api.armed():
+                return
+            cancelled = False
+            for axis in range(AXIS_COUNT):
+                if self.api.in_motion(axis):
+                    self.api.cancel(axis)
+                    cancelled = True
+            # The axes decelerate under control before the drives go off.
+            if cancelled and not self._wait(lambda: not self.api.online() or self.api.motion_done(-1, 0), STOP_WAIT):
+                failures.append(NoResponseError(ResultCode.RESULT_NO_RESPONSE, "cancel", None,
+                                                "motion still in progress after the cancel"))
+        except TrelkError as error:
+            failures.append(error)
+
+    def _disarm_for_close(self, failures):
+        self._disarm_expected = True
+        try:
+            if not self.api.online():
+                return
+            # Sent whatever the last status said: the controller may have armed since.
+            self.api.disarm()
+            if not self._wait(lambda: not self.api.online() or not self.api.armed(), ARM_WAIT):
+                failures.append(self._no_effect("zelCmdDisarm", "the status still shows the controller armed"))
+        except TrelkError as error:
+            failures.append(error)
+        finally:
+            self._disarm_expected = False
+
+    # ---- background exchange ---------------------------------------------------
+
+    def _start_exchange(self):
+        self._stop.clear()
+        self._background_error = None
+        self._thread = threading.Thread(target=self._exchange_loop, name="trelk-exchange", daemon=True)
+        self._thread.start()
+
+    def _stop_exchange(self):
+        self._stop.set()
+        if self._thread is not None:
+            self._thread.join()
+            self._thread = None
+
+    def _exchange_loop(self):
+        period = self.cycle_ms / 1000.0
+        next_time = time.monotonic()
+        while not self._stop.is_set():
+            # The result is taken in before any other call sees the status it
+            # committed, so a waiter never runs ahead of the disarm expectation.
+            with self.api.lock:
+                ended = self._take_result(self.api.exchange())
+            with self._changed:
+                self._exchanges += 1
+                self._changed.notify_all()
+            if ended:
+                return
+            # After a call that blocked for a while, resume the rhythm instead of catching up in a burst.
+            next_time = max(next_time + period, time.monotonic())
+            self._stop.wait(max(0.0, next_time - time.monotonic()))
+
+    def _take_result(self, result):
+        """Records what an exchange reported; True when the link is gone."""
+        if result == ResultCode.RESULT_OK:
+            return False
+        online = self.api.online()
+        if result == ResultCode.RESULT_CONTROLLER_ERROR and online:
+            if self._disarm_expected:
+                self._disarm_expected = False
+                return False
+            message = "the controller disarmed by itself"
+        elif result == ResultCode.RESULT_OFFLINE:
+            message = "the link to the controller was lost"
+        elif result == ResultCode.RESULT_SESSION_MISMATCH:
+            message = "the controller answered for another session; link closed"
+        elif result == ResultCode.RESULT_CONTROLLER_ERROR:
+            message = "the controller refused this host's firmware version; link closed"
+        else:
+            message = "the status exchange failed"
+        if self._background_error is None:
+            self._background_error = error_for(result, "zelCmdDataExchange", self.api.newest_notification(), message)
+        return not online
+
+    def raise_pending(self):
+        """Raises, once, an error the background exchange met (a disarm the
+        caller did not ask for, a lost link)."""
+        error, self._background_error = self._background_error, None
+        if error is not None:
+            raise error
+
+    def _wait(self, condition, timeout):
+        """Waits until condition() holds after an exchange, or timeout seconds."""
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while True:
+                if condition():
+                    return True
+                remaining = deadline - time.monotonic()
+                if remaining <= 0 or self._thread is None or not self._thread.is_alive():
+                    return condition()
+                self._changed.wait(remaining)
+
+    def wait_until(self, condition, timeout):
+        """Waits, exchange by exchange, until condition() is true (returns True)
+        or timeout seconds have passed (returns False). Raises what the
+        background exchange met meanwhile."""
+        def checked():
+            self.raise_pending()
+            return condition()
+        return self._wait(checked, timeout)
+
+    def settle(self, exchanges=3):
+        """Returns after that many more exchanges: long enough for the status to
+        show what was just sent (one to ask, one to take in, one for a late answer)."""
+        with self._changed:
+            target = self._exchanges + exchanges
+        self.wait_until(lambda: self._exchanges >= target, exchanges * self.cycle_ms / 1000.0 + 1.0)
+
+    # ---- commands ------------------------------------------------------------------
+
+    def arm(self, parameter=7, timeout=ARM_WAIT):
+        """Arms and waits until the status shows it."""
+        self.raise_pending()
+        self.api.arm(parameter)
+        if not self.wait_until(self.api.armed, timeout):
+            raise self._no_effect("zelCmdArm", "the arm was acknowledged but the status does not show it armed")
+
+    def disarm(self, timeout=ARM_WAIT):
+        """Disarms and waits until the status shows it."""
+        self._disarm_expected = True
+        try:
+            self.api.disarm()
+            if not self.wait_until(lambda: not self.api.armed(), timeout):
+                raise self._no_effect("zelCmdDisarm", "the disarm was acknowledged but the status still shows it armed")
+        finally:
+            # Already disarmed before: no transition came to use the expectation up.
+            self._disarm_expected = False
+
+    def _next_id(self, axis):
+        reported = self.api.sequence_id(axis)
+        sequence_id = self._next_sequence_id
+        self._next_sequence_id += 1
+        if sequence_id == reported:
+            sequence_id = self._next_sequence_id
+            self._next_sequence_id += 1
+        return sequence_id
+
+    def move(self, axis, position, speed=600.0, accel=100.0, relative=False, wait=True, timeout=None):
+        """Moves an axis to position [units] (a distance with relative) at speed
+        [units/min] and accel [units/s^2]. Returns the move's sequence id; with
+        wait, once the controller reports it done. A move that does not finish
+        within timeout seconds (default from distance and speed) is cancelled
+        and raises NoResponseError."""
+        self.raise_pending()
+        index = axis_index(axis)
+        start = self.api.position(index)
+        target = start + position if relative else position
+        sequence_id = self._next_id(index)
+        self.api.move(index, position, speed, accel, MOVE_RELATIVE if relative else MOVE_ABSOLUTE, sequence_id)
+        if wait:
+            self.wait_motion(index, sequence_id, timeout if timeout is not None else _move_time(target - start, speed, accel))
+        return sequence_id
+
+    def wait_motion(self, axis, sequence_id, timeout):
+        """Waits until the axis is idle and reports the motion's sequence id; on
+        timeout cancels it and raises NoResponseError."""
+        index = axis_index(axis)
+        if not self.wait_until(lambda: self.api.motion_done(index, sequence_id), timeout):
+            self.api.cancel(index)
+            raise self._no_effect("zelCmdExecuteMove",
+                                  f"the move of {AXIS_NAMES[index]} did not finish within {timeout:.1f} s; cancelled")
+
+    def cancel(self, axis="all", alternative=False, wait=True):
+        """Stops the motion of one axis or of all and waits until it stands."""
+        self.raise_pending()
+        axes = range(AXIS_COUNT) if axis == "all" else [axis_index(axis)]
+        for index in axes:
+            self.api.cancel(index, alternative)
+        if wait and not self.wait_until(lambda: not any(self.api.in_motion(a) for a in axes), CANCEL_WAIT):
+            raise self._no_effect("zelCmdCancelMove", "the motion did not stop")
+
+    def home(self, axis, position=0.0, speed=600.0, accel=100.0, reverse=False, wait=True, timeout=HOMING_TIMEOUT):
+        """Homes an axis; its position becomes position once home is found. With
+        wait, returns when the status shows home found and the axis at rest."""
+        self.raise_pending()
+        index = axis_index(axis)
+        found_before = self.api.home_found(index)
+        began = time.monotonic()
+        self.api.home(index, position, speed, accel, reverse)
+        if not wait:
+            return
+        seen_motion = False
+
+        def homed():
+            nonlocal seen_motion
+            in_motion = self.api.in_motion(index)
+            seen_motion = seen_motion or in_motion
+            current = not found_before or seen_motion or time.monotonic() - began >= HOMING_SETTLE
+            return current and not in_motion and self.api.home_found(index)
+
+        if not self.wait_until(homed, timeout):
+            self.api.cancel(index)
+            raise self._no_effect("zelCmdExecuteHoming",
+                                  f"home of {AXIS_NAMES[index]} was not found within {timeout:.1f} s; cancelled")
+
+    def set_output(self, port, bit, state, wait=True):
+        """Requests a digital output on or off (port 0 bits 0-31, or ports 11-14
+        bits 0-7); with wait, returns once the controller reports it."""
+        self.raise_pending()
+        self.api.set_output(port, bit, state)
+        if not wait:
+            return
+        # Port 0 is ports 11-14 as one word; the controller reports them port by port.
+        reported_port, reported_bit = (11 + bit // 8, bit % 8) if port == 0 else (port, bit)
+        if not self.wait_until(lambda: self.api.output(reported_port, reported_bit) == bool(state), OUTPUT_WAIT):
+            raise self._no_effect("zelCmdSetDigitalOutput",
+                                  f"the controller does not report output {reported_port}.{reported_bit} "
+                                  f"{'on' if state else 'off'}")
+
+    def set_dac(self, volts):
+        self.raise_pending()
+        self.api.set_dac(volts)
+
+    def clear_position(self, axis):
+        self.raise_pending()
+        self.api.clear_position(axis_index(axis))
+        self.settle()
+
+    def clear_encoder(self, channel):
+        self.raise_pending()
+        self.api.clear_encoder(channel)
+        self.settle()
+
+    # ---- status --------------------------------------------------------------------
+
+    def status(self):
+        """The whole committed status as a Status."""
+        return self.api.status()
+
+    @property
+    def online(self):
+        return self.api.online()
+
+    @property
+    def armed(self):
+        return self.api.armed()
+
+    @property
+    def serial(self):
+        return self.api.serial()
+
+    def position(self, axis):
+        return self.api.position(axis_index(axis))
+
+    def input(self, port, bit):
+        return self.api.input(port, bit)
+
+    def output(self, port, bit):
+        return self.api.output(port, bit)
+
+    @property
+    def notifications(self):
+        """The library's notifications seen so far, oldest first."""
+        return self.api.notifications()
+
+    def _no_effect(self, call, message):
+        return NoResponseError(ResultCode.RESULT_NO_RESPONSE, call, self.api.newest_notification(), message)
+
+
+def _move_time(distance, speed, accel):
+    """Time a trapezoidal move needs at most, with room for a slow link [s]."""
+    speed = speed / 60.0
+    return 2.0 * (abs(distance) / speed + speed / accel) + 5.0
+

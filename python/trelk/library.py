@@ -1,0 +1,144 @@
+"""Finding and loading the shared library, and the prototype of every export.
+
+The library serialises its exports with one process-wide lock: a call made
+while another thread is inside an export waits until that call returns. The
+binding relies on this for its background status exchange and adds no locking
+of its own around single calls.
+"""
+
+import ctypes
+import os
+import sys
+from pathlib import Path
+
+ENVIRONMENT_VARIABLE = "TRELK_LIBRARY"
+
+# Room the exports write into without being told the size of the buffer.
+VERSION_BUFFER = 5
+SERIAL_BUFFER = 9
+NOTIFICATION_BUFFER = 1024  # up to 1023 characters, no terminating zero
+
+_i32 = ctypes.c_int32
+_u32 = ctypes.c_uint32
+_f64 = ctypes.c_double
+_text = ctypes.c_char_p
+_buffer = ctypes.c_char_p  # a caller-owned buffer the export writes into
+_p_u8 = ctypes.POINTER(ctypes.c_uint8)
+_p_i32 = ctypes.POINTER(ctypes.c_int32)
+_p_f64 = ctypes.POINTER(ctypes.c_double)
+
+# Every export: (name, argument types). Each returns a result code (int32_t).
+PROTOTYPES = (
+    # Library
+    ("zelAPIInitialize", ()),
+    ("zelAPIDispose", ()),
+    ("zelAPIGetVersion", (_buffer,)),
+    ("zelAPIOpenConsole", ()),
+    ("zelAPIGetConsoleQuitEvent", (_p_i32,)),
+    ("zelAPIGetLastNotification", (_buffer, _p_i32)),
+    # Configuration
+    ("zelAPILoadXMLConfig", (_text,)),
+    ("zelAPIDownloadConfig", ()),
+    # Connection
+    ("zelAPIConnect", (_text, _i32, _i32)),
+    ("zelAPIDisconnect", ()),
+    # Commands
+    ("zelCmdArm", (_i32,)),
+    ("zelCmdDisarm", ()),
+    ("zelCmdDataExchange", ()),
+    ("zelCmdExecuteMove", (_u32, _f64, _f64, _f64, _i32, _i32)),
+    ("zelCmdCancelMove", (_u32, _i32)),
+    ("zelCmdExecuteHoming", (_u32, _f64, _f64, _f64, _i32)),
+    ("zelCmdSetDACOutput", (_i32, _f64)),
+    ("zelCmdSetDigitalOutput", (_u32, _u32, _i32)),
+    ("zelCmdClearAxisPosition", (_i32,)),
+    ("zelCmdClearEncoderCounts", (_i32,)),
+    # Status (from the last zelCmdDataExchange)
+    ("zelStatusIsOnline", (_p_u8,)),
+    ("zelStatusIsArmed", (_p_u8,)),
+    ("zelStatusGetSerial", (_buffer,)),
+    ("zelStatusGetFollowError", (_u32, _p_f64)),
+    ("zelStatusGetFollowErrorBits", (_p_i32,)),
+    ("zelStatusIsHomeFound", (_u32, _p_u8)),
+    ("zelStatusIsMoving", (_u32, _p_u8)),
+    ("zelStatusGetAxisPosition", (_u32, _p_f64)),
+    ("zelStatusIsMotionDone", (_i32, _i32, _p_u8)),
+    ("zelStatusGetMotionSequenceID", (_u32, _p_i32)),
+    ("zelStatusGetEncoderCounts", (_u32, _p_i32)),
+    ("zelStatusGetDigitalInput", (_u32, _u32, _p_u8)),
+    ("zelStatusGetDigitalOutput", (_u32, _u32, _p_u8)),
+    # Link statistics: the status export that reports the link's counters joins
+    # this table with the prototype its header entry gives, and Controller gains
+    # a reader for it beside status(). Nothing here guesses at its shape.
+)
+
+RESULT_TYPE = _i32
+
+
+class LibraryNotFound(OSError):
+    """No candidate could be loaded; the message lists what was tried."""
+
+
+def library_file_names(platform=None):
+    """The names the library is installed under on this platform, preferred first."""
+    platform = platform or sys.platform
+    if platform.startswith("win"):
+        return ("TRELKMotionControlAPI.dll",)
+    if platform == "darwin":
+        return ("libTRELKMotionControlAPI.1.dylib", "libTRELKMotionControlAPI.dylib")
+    # The SONAME first: programs load by it; the bare .so exists only with the development files.
+    return ("libTRELKMotionControlAPI.so.1", "libTRELKMotionControlAPI.so")
+
+
+def candidate_paths(explicit=None, environment=None, package_directory=None, platform=None):
+    """Where to look, in order: the explicit path, $TRELK_LIBRARY, beside the
+    package, then the system loader's own search (bare file names)."""
+    environment = os.environ if environment is None else environment
+    package_directory = Path(__file__).resolve().parent if package_directory is None else Path(package_directory)
+    names = library_file_names(platform)
+    if explicit:
+        return [("explicit path", str(explicit))]
+    if environment.get(ENVIRONMENT_VARIABLE):
+        return [(ENVIRONMENT_VARIABLE, environment[ENVIRONMENT_VARIABLE])]
+    beside = [("beside the package", str(package_directory / name)) for name in names]
+    return beside + [("system loader", name) for name in names]
+
+
+def _loader(platform=None):
+    platform = platform or sys.platform
+    # 32-bit Windows exports are __stdcall; everywhere else the C convention.
+    if platform.startswith("win") and ctypes.sizeof(ctypes.c_void_p) == 4:
+        return ctypes.WinDLL
+    return ctypes.CDLL
+
+
+def bind(handle):
+    """Declares the exact argument and result types of every export on a loaded library."""
+    for name, arguments in PROTOTYPES:
+        try:
+            function = getattr(handle, name)
+        except AttributeError:
+            raise LibraryNotFound(f"{handle._name} has no export {name}: not this library, or an older one") from None
+        function.argtypes = list(arguments)
+        function.restype = RESULT_TYPE
+    return handle
+
+
+def load_library(path=None, environment=None, package_directory=None):
+    """Loads the library and binds its exports.
+
+    An explicit path or $TRELK_LIBRARY names the one file to load (a failure is
+    reported, not passed over); otherwise the file beside this package is
+    tried, then the system loader's search."""
+    loader = _loader()
+    tried = []
+    for source, candidate in candidate_paths(path, environment, package_directory):
+        beside = source == "beside the package"
+        if beside and not Path(candidate).exists():
+            tried.append(f"{candidate} ({source}): not there")
+            continue
+        try:
+            return bind(loader(candidate))
+        except OSError as error:
+            tried.append(f"{candidate} ({source}): {error}")
+    raise LibraryNotFound("cannot load the TRELK Motion Control API library; tried:\n  " + "\n  ".join(tried))
