@@ -8,8 +8,8 @@
 #   - pugixml, built from Debian's source package (Debian has no s390x cross package
 #     of it), fetched through the machine's own Debian archive with package lists of
 #     our own, so that the machine's apt setup stays as it is;
-#   - CLI11 (headers only, the same for every architecture), unpacked from Debian's
-#     package.
+#   - CLI11 and nlohmann-json (headers only, the same for every architecture),
+#     unpacked from Debian's packages.
 # Each part is rebuilt only when its Debian version or the cross compiler changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +24,7 @@ sudo=()
 apt_get() { "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@"; }
 
 # ---- this machine ---------------------------------------------------------------
-host_packages=(g++-s390x-linux-gnu qemu-user googletest libcli11-dev dpkg-dev cmake ninja-build)
+host_packages=(g++-s390x-linux-gnu qemu-user googletest dpkg-dev cmake ninja-build)
 missing=()
 for package in "${host_packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
@@ -108,14 +108,15 @@ if ! up_to_date pugixml "$pugixml_version"; then
     mark_done pugixml "$pugixml_version"
 fi
 
-# ---- CLI11 (headers) ------------------------------------------------------------
-cli11_version=$(dpkg-query -W -f='${Version}' libcli11-dev)
-if ! up_to_date cli11 "$cli11_version"; then
-    echo "Unpacking CLI11 $cli11_version for s390x"
-    rm -rf "$deps/cli11-package"
-    mkdir -p "$deps/cli11-package"
-    (cd "$deps/cli11-package" && apt-get -o APT::Sandbox::User="$(id -un)" download -qq "libcli11-dev=$cli11_version")
-    dpkg-deb -x "$deps"/cli11-package/libcli11-dev_*.deb "$root"
-    mark_done cli11 "$cli11_version"
-fi
+# ---- header-only libraries, the same for every architecture ---------------------
+for package in libcli11-dev nlohmann-json3-dev; do
+    version=$(apt-cache show --no-all-versions "$package" | sed -n 's/^Version: //p')
+    up_to_date "$package" "$version" && continue
+    echo "Unpacking $package $version for s390x"
+    rm -rf "$deps/$package-package"
+    mkdir -p "$deps/$package-package"
+    (cd "$deps/$package-package" && apt-get -o APT::Sandbox::User="$(id -un)" download -qq "$package=$version")
+    dpkg-deb -x "$deps/$package-package/"*.deb "$root"
+    mark_done "$package" "$version"
+done
 echo "s390x libraries in $root"

@@ -2,7 +2,7 @@
 # cross compiler (g++-s390x-linux-gnu). The target's programs run on this machine
 # under qemu-user, which takes the target's loader and C/C++ run-time libraries from
 # the cross toolchain's tree. The other libraries the target needs (GoogleTest,
-# pugixml, CLI11) are put into a tree of their own, TRELK_TARGET_ROOT, by
+# pugixml, CLI11, nlohmann-json) are put into a tree of their own, TRELK_TARGET_ROOT, by
 # scripts/install-deps-bigendian.sh.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR s390x)
