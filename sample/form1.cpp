@@ -122,15 +122,24 @@ QString Form1::NewestNotification() {
     return TrimSpaces(QString::fromLocal8Bit(buffer, length));
 }
 
+void Form1::PaintArmButton(const QColor& color) {
+    // One flat colour over the whole face: the style's own button face is a gradient
+    // of the palette colour.
+    QPalette palette = armButton->palette();
+    palette.setColor(QPalette::Button, color);
+    armButton->setPalette(palette);
+    armButton->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 2px outset palette(mid); }"
+                                            "QPushButton:pressed { border-style: inset; }")
+                                 .arg(color.name()));
+}
+
 void Form1::UpdateArmControls(bool enabled) {
     for (QPushButton* button :
          {executeMotionButton, cancelMotionButton, homeButton, jogPlusButton, jogMinusButton}) {
         button->setEnabled(enabled);
     }
     armButton->setText(enabled ? QStringLiteral("DISARM") : QStringLiteral("ARM"));
-    QPalette palette = armButton->palette();
-    palette.setColor(QPalette::Button, enabled ? SET_COLOR : CLEAR_COLOR);
-    armButton->setPalette(palette);
+    PaintArmButton(enabled ? SET_COLOR : CLEAR_COLOR);
     if (enabled) logLabel->setText(QStringLiteral("Controller Armed"));
 }
 

@@ -61,6 +61,7 @@ private:
     void BuildControls();
     void ConnectHandlers();
 
+    void PaintArmButton(const QColor& color);
     void UpdateArmControls(bool enabled);
     void ShowOnlineStatus();
     void TryToConnect();
@@ -103,6 +104,7 @@ private:
     std::array<std::uint8_t, 8> outputStates{};
 
     // Controls, named as their objectName.
+    QStyle* frameStyle = nullptr;
     QGroupBox* motionFrame = nullptr;
     QLabel* Label4 = nullptr;
     QLabel* Label5 = nullptr;

@@ -4,6 +4,7 @@
 #include <QVector>
 
 #include "sample/form1.h"
+#include "sample/frame_style.h"
 
 namespace trelk::sample {
 
@@ -31,8 +32,10 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, QRect geo
     return label;
 }
 
-QGroupBox* MakeFrame(QWidget* parent, const char* name, const char* caption, QRect geometry) {
-    return Place(new QGroupBox(QLatin1String(caption), parent), name, geometry);
+QGroupBox* MakeFrame(QWidget* parent, const char* name, const char* caption, QRect geometry, QStyle* style) {
+    auto* frame = Place(new QGroupBox(QLatin1String(caption), parent), name, geometry);
+    frame->setStyle(style);
+    return frame;
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, QRect geometry) {
@@ -66,8 +69,10 @@ void Form1::BuildControls() {
     setFont(base);
 
     // Frames first: the controls that lie on them but belong to the window are
-    // made later and so stay on top of them.
-    motionFrame = MakeFrame(this, "motionFrame", "Motion", Twips(120, 120, 3495, 3855));
+    // made later and so stay on top of them. The window owns their style.
+    frameStyle = new FrameStyle();
+    frameStyle->setParent(this);
+    motionFrame = MakeFrame(this, "motionFrame", "Motion", Twips(120, 120, 3495, 3855), frameStyle);
     Label4 = MakeLabel(motionFrame, "Label4", "Position", Twips(240, 360, 735, 255));
     Label5 = MakeLabel(motionFrame, "Label5", "Speed (units/min)", Twips(240, 960, 1695, 255));
     Label6 = MakeLabel(motionFrame, "Label6", "Accel (units/sec2)", Twips(240, 1560, 1695, 255));
@@ -77,16 +82,16 @@ void Form1::BuildControls() {
                                 Twips(960, 2400, 255, 255));
     Label3 = MakeLabel(motionFrame, "Label3", "Home Dir Reverse", Twips(1200, 2330, 735, 495));
     homeButton = MakeButton(motionFrame, "homeButton", "Home", Twips(2400, 3240, 855, 375));
-    Frame3 = MakeFrame(motionFrame, "Frame3", "Type", Twips(2040, 360, 1215, 975));
+    Frame3 = MakeFrame(motionFrame, "Frame3", "Type", Twips(2040, 360, 1215, 975), frameStyle);
     relativeMotionOption = Place(new QRadioButton(QStringLiteral("Relative"), Frame3), "relativeMotionOption",
                                  Twips(120, 280, 900, 255));
     absoluteMotionOption = Place(new QRadioButton(QStringLiteral("Absolute"), Frame3), "absoluteMotionOption",
                                  Twips(120, 520, 950, 255));
     absoluteMotionOption->setChecked(true);
 
-    Frame1 = MakeFrame(this, "Frame1", "Axis Jog", Twips(2160, 1560, 1215, 735));
+    Frame1 = MakeFrame(this, "Frame1", "Axis Jog", Twips(2160, 1560, 1215, 735), frameStyle);
 
-    statusFrame = MakeFrame(this, "statusFrame", "Status", Twips(3720, 120, 2775, 3855));
+    statusFrame = MakeFrame(this, "statusFrame", "Status", Twips(3720, 120, 2775, 3855), frameStyle);
     serialLabel = MakeLabel(statusFrame, "serialLabel", "Serial:", Twips(240, 360, 1695, 255));
     Label8 = MakeLabel(statusFrame, "Label8", "X", Twips(240, 720, 255, 375));
     Label9 = MakeLabel(statusFrame, "Label9", "Y", Twips(240, 1200, 255, 375));
@@ -107,7 +112,7 @@ void Form1::BuildControls() {
     digitalOutputLED = new IndicatorGroup(QStringLiteral("digitalOutputLED"), statusFrame, outputPositions,
                                           QSize(Pixels(135), Pixels(255)), true);
 
-    Frame5 = MakeFrame(this, "Frame5", "Log", Twips(120, 4080, 6375, 1095));
+    Frame5 = MakeFrame(this, "Frame5", "Log", Twips(120, 4080, 6375, 1095), frameStyle);
     logLabel = MakeLabel(Frame5, "logLabel", "", Twips(240, 240, 5895, 735));
 
     // The controls that belong to the window itself.

@@ -1,4 +1,5 @@
 // How the simulated controller carries out each datagram it receives.
+#include <algorithm>
 #include <cmath>
 
 #include "sim/controller_model.h"
@@ -107,6 +108,13 @@ Outcome ControllerModel::Session(const Bytes& datagram) {
 Outcome ControllerModel::Status(const Bytes& datagram) {
     if (datagram.size() != protocol::status_request::SIZE) return NotUnderstood();
     outputs_ = wire::LoadU32(datagram, protocol::status_request::OUTPUTS);
+    if (watchdog_.Tripped()) {
+        // The host is back after a link timeout: it is told while still armed, then the drives go off.
+        Outcome outcome{true, StatusImage()};
+        ControllerDisarm(protocol::status_flag::LINK_TIMEOUT, 0);
+        return outcome;
+    }
+    if (armed_ && sessionId_ != 0) watchdog_.Feed(now_, cyclePeriod_);
     return {true, StatusImage()};
 }
 
@@ -117,6 +125,7 @@ Outcome ControllerModel::Move(const Bytes& datagram) {
     const int axis = wire::LoadU16(datagram, layout::AXIS);
     if (axis >= protocol::AXES) return Refuse(code, error::BAD_AXIS);
     if (!armed_) return Refuse(code, error::NOT_ARMED);
+    if (watchdog_.Tripped()) return Refuse(code, error::LINK_TIMEOUT);
     const std::uint16_t type = wire::LoadU16(datagram, layout::MOVE_TYPE);
     if (type != layout::ABSOLUTE && type != layout::RELATIVE) return Refuse(code, error::BAD_MOVE_TYPE);
     const float position = wire::LoadF32(datagram, layout::POSITION);
@@ -131,13 +140,19 @@ Outcome ControllerModel::Move(const Bytes& datagram) {
     // A relative move adds to the target of the move in progress, else to where the axis stands.
     const double base = state.motion.CurrentMode() == AxisMotion::Mode::Move ? state.motion.Target()
                                                                               : state.motion.Position();
-    const double target = std::round(type == layout::ABSOLUTE ? position * scale : base + position * scale);
-    if (target > SoftLimit(axis, true) || target < SoftLimit(axis, false)) return Refuse(code, error::SOFT_LIMIT);
+    const double wanted = std::round(type == layout::ABSOLUTE ? position * scale : base + position * scale);
+    const double high = SoftLimit(axis, true);
+    const double low = SoftLimit(axis, false);
+    const bool beyond = wanted > high || wanted < low;
+    if (beyond && softLimitRefusal_) return Refuse(code, error::SOFT_LIMIT);
+    // A jog is a move towards a distant target: it runs up to the soft limit and stops there.
+    const double target = std::clamp(wanted, low, high);
     const double here = state.motion.Position();
     if ((target > here && state.limitHigh) || (target < here && state.limitLow)) return Refuse(code, error::LIMIT_SWITCH);
 
     state.motion.MoveTo(target, speed * std::fabs(scale), acceleration * std::fabs(scale));
     state.sequenceId = wire::LoadI32(datagram, layout::SEQUENCE_ID);
+    state.clampedAtSoftLimit = beyond;
     return Acknowledge(code);
 }
 
@@ -156,6 +171,7 @@ Outcome ControllerModel::Homing(const Bytes& datagram) {
     const int axis = wire::LoadU8(datagram, layout::AXIS);
     if (axis >= protocol::AXES) return Refuse(code, error::BAD_AXIS);
     if (!armed_) return Refuse(code, error::NOT_ARMED);
+    if (watchdog_.Tripped()) return Refuse(code, error::LINK_TIMEOUT);
 
     const std::uint32_t mode = wire::LoadU32(datagram, layout::MODE);
     HomingPlan plan;
@@ -185,6 +201,7 @@ Outcome ControllerModel::Homing(const Bytes& datagram) {
     const double scale = CountsPerUnit(axis);
     plan.homePosition = std::round(position * scale);
     state.homeFound = false;
+    state.clampedAtSoftLimit = false;
     state.motion.StartHoming(plan, speed * std::fabs(scale), acceleration * std::fabs(scale));
     return Acknowledge(code);
 }
@@ -199,6 +216,7 @@ Outcome ControllerModel::HomeInPlace(const Bytes& datagram) {
     state.motion.Halt();
     state.motion.SetPosition(std::round(position * CountsPerUnit(static_cast<int>(axis))));
     state.homeFound = true;
+    state.clampedAtSoftLimit = false;
     return Silent();
 }
 
@@ -217,7 +235,10 @@ Outcome ControllerModel::ClearPosition(const Bytes& datagram, int axis) {
     if (datagram.size() != protocol::clear_request::SIZE) return NotUnderstood();
     Axis& state = axes_[static_cast<std::size_t>(axis)];
     // An axis in motion keeps its position: zeroing it mid-move would jump the profile.
-    if (!state.motion.InMotion()) state.motion.SetPosition(0);
+    if (!state.motion.InMotion()) {
+        state.motion.SetPosition(0);
+        state.clampedAtSoftLimit = false;
+    }
     return Silent();
 }
 

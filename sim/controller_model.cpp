@@ -41,10 +41,31 @@ Bytes EncodeRefusal(std::uint32_t code, std::uint32_t errorCode) {
     return reply;
 }
 
-ControllerModel::ControllerModel(const Identity& identity, std::uint32_t ownAddress)
-    : identity_(identity), address_(ownAddress) {}
+ControllerModel::ControllerModel(const Identity& identity, std::uint32_t ownAddress,
+                                 std::chrono::milliseconds watchdogFloor, bool softLimitRefusal)
+    : identity_(identity), address_(ownAddress), softLimitRefusal_(softLimitRefusal), watchdog_(watchdogFloor) {}
 
 void ControllerModel::AdvanceTo(Clock::time_point now) {
+    // The watchdog acts at its own instants, whenever the state is looked at: the
+    // motion is run up to each of them first, so that it brakes from where it was.
+    if (const auto trip = watchdog_.TakeTripDue(now)) {
+        AdvanceMotionTo(*trip);
+        TripLinkWatchdog();
+    }
+    if (const auto off = watchdog_.TakeDisarmDue(now)) {
+        AdvanceMotionTo(*off);
+        ControllerDisarm(protocol::status_flag::LINK_TIMEOUT, 0);
+    }
+    AdvanceMotionTo(now);
+    now_ = now;
+}
+
+void ControllerModel::TripLinkWatchdog() {
+    latchedStatus_ |= protocol::status_flag::LINK_TIMEOUT;
+    for (Axis& axis : axes_) axis.motion.Stop();
+}
+
+void ControllerModel::AdvanceMotionTo(Clock::time_point now) {
     bool anyInMotion = false;
     for (const Axis& axis : axes_) anyInMotion = anyInMotion || axis.motion.InMotion();
     if (!motionTime_ || !anyInMotion) {
@@ -61,6 +82,7 @@ void ControllerModel::AdvanceTo(Clock::time_point now) {
 
 void ControllerModel::Disarm() {
     armed_ = false;
+    watchdog_.Disengage();
     // Drives off: every axis stands where it is.
     for (Axis& axis : axes_) axis.motion.Halt();
 }
@@ -73,6 +95,9 @@ void ControllerModel::SetArmed(bool armed) {
     armed_ = true;
     latchedStatus_ = 0;
     latchedFault_ = 0;
+    // A fresh arm is a host showing itself: a link timeout in progress is over.
+    watchdog_.Disengage();
+    if (sessionId_ != 0) watchdog_.Feed(now_, cyclePeriod_);
 }
 
 void ControllerModel::ControllerDisarm(std::uint32_t statusFlagsToSet, std::uint32_t faultFlagsToSet) {
@@ -107,7 +132,10 @@ void ControllerModel::SetBufferLevels(std::int32_t vectorLevel, std::int32_t buf
 }
 
 void ControllerModel::SetPosition(int axis, std::int32_t counts) {
-    if (ValidAxis(axis)) axes_[static_cast<std::size_t>(axis)].motion.SetPosition(counts);
+    if (!ValidAxis(axis)) return;
+    Axis& state = axes_[static_cast<std::size_t>(axis)];
+    state.motion.SetPosition(counts);
+    state.clampedAtSoftLimit = false;
 }
 
 void ControllerModel::SetFollowError(int axis, std::int32_t counts) {
@@ -190,6 +218,12 @@ bool ControllerModel::HomeFound(int axis) const {
     return ValidAxis(axis) && axes_[static_cast<std::size_t>(axis)].homeFound;
 }
 
+bool ControllerModel::AtSoftLimit(int axis) const {
+    if (!ValidAxis(axis)) return false;
+    const Axis& state = axes_[static_cast<std::size_t>(axis)];
+    return state.clampedAtSoftLimit && !state.motion.InMotion() && state.motion.Position() == state.motion.Target();
+}
+
 bool ControllerModel::LimitSwitch(int axis, bool low) const {
     if (!ValidAxis(axis)) return false;
     const Axis& state = axes_[static_cast<std::size_t>(axis)];
@@ -238,8 +272,10 @@ std::int32_t ControllerModel::EncoderCount(int channel) const {
 std::uint32_t ControllerModel::StatusFlags() const {
     std::uint32_t flags = explicitStatus_ | latchedStatus_;
     if (estop_) flags |= protocol::status_flag::ESTOP;
-    for (int axis = 0; axis < protocol::AXES; ++axis)
+    for (int axis = 0; axis < protocol::AXES; ++axis) {
         if (Moving(axis)) flags |= protocol::status_flag::MOTION_AXIS0 << axis;
+        if (AtSoftLimit(axis)) flags |= protocol::status_flag::SOFT_LIMIT_AXIS0 << axis;
+    }
     return flags;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "sim/link_watchdog.h"
 #include "sim/motion.h"
 #include "sim/protocol.h"
 #include "sim/simulator.h"
@@ -20,7 +21,9 @@ using Clock = std::chrono::steady_clock;
 
 class ControllerModel {
 public:
-    ControllerModel(const Identity& identity, std::uint32_t ownAddress);
+    ControllerModel(const Identity& identity, std::uint32_t ownAddress,
+                    std::chrono::milliseconds watchdogFloor = LinkWatchdog::DEFAULT_FLOOR,
+                    bool softLimitRefusal = false);
 
     struct Outcome {
         bool understood = true;       // false: wrong magic, unknown code, wrong length, bad index
@@ -29,7 +32,8 @@ public:
     // Carries out one datagram that reached the controller on `localPort`.
     Outcome Handle(const Bytes& datagram, std::uint16_t localPort, Clock::time_point now);
 
-    // Runs the motion model up to `now`; every reader and writer of axis state calls it first.
+    // Runs the motion model and the link watchdog up to `now`; every reader and
+    // writer of axis state calls it first.
     void AdvanceTo(Clock::time_point now);
     Bytes StatusImage() const;
 
@@ -54,6 +58,8 @@ public:
 
     std::uint32_t SessionId() const { return sessionId_; }
     std::uint32_t CyclePeriod() const { return cyclePeriod_; }
+    // How long the armed controller waits for a status request before its drives go off.
+    std::chrono::milliseconds WatchdogInterval() const { return watchdog_.Interval(cyclePeriod_); }
     bool Armed() const { return armed_; }
     bool EStop() const { return estop_; }
     std::uint16_t ArmParameter() const { return armParameter_; }
@@ -67,6 +73,8 @@ public:
     std::int32_t FollowError(int axis) const;
     bool Moving(int axis) const;
     bool HomeFound(int axis) const;
+    // The axis stands on a soft limit that its last move was stopped at.
+    bool AtSoftLimit(int axis) const;
     bool LimitSwitch(int axis, bool low) const;
     std::uint32_t StatusFlags() const;
     std::uint32_t FaultFlags() const;
@@ -82,6 +90,8 @@ private:
         bool homeFound = false;
         std::int32_t followError = 0;
         std::int32_t sequenceId = 0;
+        // The last move's target lay beyond a soft limit and was set on the limit.
+        bool clampedAtSoftLimit = false;
         std::optional<Bytes> axisRecord;
         std::optional<Bytes> pidRecord;
     };
@@ -103,6 +113,9 @@ private:
     Outcome IoConfig(const Bytes& datagram);
 
     void Disarm();
+    void AdvanceMotionTo(Clock::time_point now);
+    // No status request for half the watchdog interval: brake, report the link timeout.
+    void TripLinkWatchdog();
     double CountsPerUnit(int axis) const;
     std::int32_t SoftLimit(int axis, bool high) const;
     std::int32_t MaxFollowError(int axis) const;
@@ -111,6 +124,7 @@ private:
 
     Identity identity_;
     std::uint32_t address_;
+    bool softLimitRefusal_;  // refuse a move beyond a soft limit instead of stopping it there
     bool armed_ = false;
     bool estop_ = false;
     std::uint16_t armParameter_ = 0;
@@ -126,6 +140,8 @@ private:
     std::array<std::int32_t, protocol::ENCODER_CHANNELS> encoderBase_{};
     std::optional<Bytes> ioRecord_;
     std::optional<Clock::time_point> motionTime_;
+    Clock::time_point now_{};  // the instant the state was last brought up to
+    LinkWatchdog watchdog_;
 };
 
 // An acknowledgement (code | 0x40000000, error 0) or a refusal (code | 0x60000000, error code).

@@ -8,7 +8,8 @@ namespace trelk::sim {
 // the latched disarm reasons. The machine's switches and inputs are wired to it
 // and read the same as before.
 void ControllerModel::PowerCycle() {
-    ControllerModel fresh(identity_, address_);
+    // Its settings are the controller's own, not its memory.
+    ControllerModel fresh(identity_, address_, watchdog_.Floor(), softLimitRefusal_);
     fresh.estop_ = estop_;
     fresh.inputsLow_ = inputsLow_;
     fresh.inputsHigh_ = inputsHigh_;

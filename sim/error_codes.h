@@ -19,6 +19,7 @@ inline constexpr std::uint32_t SESSION = 110;             // arm without an open
 inline constexpr std::uint32_t ARMED = 111;               // configuration download while armed
 inline constexpr std::uint32_t BAD_LENGTH = 112;          // datagram length differs from the command's layout
 inline constexpr std::uint32_t BAD_ARGUMENT = 113;        // arm word other than 0 or 1
+inline constexpr std::uint32_t LINK_TIMEOUT = 114;        // move or homing after the link timed out, before the drives go off
 inline constexpr std::uint32_t DAC_RANGE = 315;           // DAC voltage outside 0.00 V - 10.00 V (or not a number)
 
 }  // namespace trelk::sim::error

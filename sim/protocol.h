@@ -116,6 +116,8 @@ inline constexpr std::uint32_t ESTOP = 1u << 6;
 inline constexpr std::uint32_t FIFO_OVERFLOW = 1u << 7;
 inline constexpr std::uint32_t FOLLOW_ERROR_AXIS0 = 1u << 8;  // bits 8-15
 inline constexpr std::uint32_t MOTION_AXIS0 = 1u << 16;       // bits 16-23
+// Not read by the host: the axis stands on the soft limit its last move was stopped at.
+inline constexpr std::uint32_t SOFT_LIMIT_AXIS0 = 1u << 24;   // bits 24-31
 }  // namespace status_flag
 
 namespace fault_flag {

@@ -58,7 +58,7 @@ struct Simulator::Impl {
     explicit Impl(Options options)
         : options(std::move(options)),
           address(ParsedAddress(this->options.address)),
-          model(this->options.identity, address),
+          model(this->options.identity, address, this->options.watchdogFloor, this->options.softLimitRefusal),
           disturbance(this->options.seed, {this->options.dropPercent, this->options.duplicatePercent,
                                            this->options.reorderPercent, this->options.jitter}),
           latency(this->options.latency) {}
@@ -400,6 +400,9 @@ std::uint32_t Simulator::SessionId() const {
 std::uint32_t Simulator::CyclePeriod() const {
     return impl_->WithModel([](ControllerModel& model) { return model.CyclePeriod(); });
 }
+std::chrono::milliseconds Simulator::WatchdogInterval() const {
+    return impl_->WithModel([](ControllerModel& model) { return model.WatchdogInterval(); });
+}
 bool Simulator::Armed() const {
     return impl_->WithModel([](ControllerModel& model) { return model.Armed(); });
 }
@@ -432,6 +435,9 @@ bool Simulator::Moving(int axis) const {
 }
 bool Simulator::HomeFound(int axis) const {
     return impl_->WithModel([&](ControllerModel& model) { return model.HomeFound(axis); });
+}
+bool Simulator::AtSoftLimit(int axis) const {
+    return impl_->WithModel([&](ControllerModel& model) { return model.AtSoftLimit(axis); });
 }
 std::vector<std::uint8_t> Simulator::StatusImage() const {
     return impl_->WithModel([](ControllerModel& model) { return model.StatusImage(); });

@@ -41,6 +41,13 @@ struct Options {
     std::chrono::microseconds jitter{0};
     // Keep at most this many received datagrams (the oldest go first); 0 keeps all.
     std::size_t recordLimit = 0;
+    // The controller's own link timeout: armed, with no status request for 100 cycle
+    // periods of the session and at least this long, it brakes at half that time and
+    // disarms at the full time. 0 turns it off.
+    std::chrono::milliseconds watchdogFloor{1000};
+    // A move whose target lies beyond a soft limit runs up to the limit and stops
+    // there (status flag 24 + axis once it stands on it); true refuses it (error 102).
+    bool softLimitRefusal = false;
     // False: no discovery socket of its own; a ControllerGroup that serves several
     // controllers on one network hands it the discovery requests.
     bool listenForDiscovery = true;
@@ -104,6 +111,8 @@ public:
     // What the controller holds.
     std::uint32_t SessionId() const;  // 0 when closed
     std::uint32_t CyclePeriod() const;
+    // The link watchdog's interval for the open session's cycle period.
+    std::chrono::milliseconds WatchdogInterval() const;
     bool Armed() const;
     std::uint16_t ArmParameter() const;
     std::uint32_t OutputsApplied() const;  // last request mask
@@ -115,6 +124,7 @@ public:
     std::int32_t SequenceId(int axis) const;
     bool Moving(int axis) const;
     bool HomeFound(int axis) const;
+    bool AtSoftLimit(int axis) const;  // stands on the soft limit its last move was stopped at
     std::vector<std::uint8_t> StatusImage() const;  // the 404 bytes a status reply would carry now
     bool EStop() const;
 

@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
     double dropPercent = 0;
     std::uint64_t seed = 1;
     std::int32_t homeTravel = 2000;
-    bool verbose = false, noInput = false;
+    long long watchdogMs = sim::Options{}.watchdogFloor.count();
+    bool verbose = false, noInput = false, refuseBeyondSoftLimits = false;
     app.add_option("--address", address,
                    "IPv4 address to serve (default 127.0.0.1, this computer only; another address "
                    "answers everyone on that network)");
@@ -157,6 +158,14 @@ int main(int argc, char** argv) {
                    "a homing finds its home switch after this many counts of travel (default 2000; 0: only "
                    "the home-switch console command)")
         ->check(CLI::NonNegativeNumber);
+    app.add_option("--watchdog-ms", watchdogMs,
+                   "the controller's own link timeout while armed: without a status request for 100 cycle "
+                   "periods of the session, and at least this many milliseconds, it brakes every axis at half "
+                   "that time and disarms at the full time (default 1000; 0: never)")
+        ->check(CLI::Range(0LL, 3600000LL));
+    app.add_flag("--refuse-beyond-soft-limits", refuseBeyondSoftLimits,
+                 "refuse a move whose target lies beyond a soft limit (error 102) instead of running it up to "
+                 "the limit and stopping there");
     app.add_flag("--verbose,-v", verbose,
                  "one line per command received and its answer (status requests only when their outputs change)");
     app.add_flag("--no-input", noInput, "take no commands from standard input; run until Ctrl-C");
@@ -205,6 +214,8 @@ int main(int argc, char** argv) {
     options.latency = std::chrono::microseconds(latencyMicroseconds);
     options.dropPercent = dropPercent;
     options.seed = seed;
+    options.watchdogFloor = std::chrono::milliseconds(watchdogMs);
+    options.softLimitRefusal = refuseBeyondSoftLimits;
     options.recordLimit = 1000;  // the program reads no record; it only must not grow
 
     std::uint32_t served = 0;

@@ -14,7 +14,11 @@ class Commands : public LinkTest {
 protected:
     void SetUp() override {
         LinkTest::SetUp();
-        StartSimulator();
+        // The controller is armed directly and the status is never exchanged: its link
+        // watchdog would switch the drives off while a command waits for a late answer.
+        sim::Options options;
+        options.watchdogFloor = std::chrono::milliseconds(0);
+        StartSimulator(options);
         Connect();
         simulator->SetArmed(true);
         State().status.image.armed = 1;  // as committed by an exchange

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -104,7 +105,19 @@ protected:
     IndicatorGroup& Inputs() const { return *Find<IndicatorGroup>("digitalInputLED"); }
     IndicatorGroup& Outputs() const { return *Find<IndicatorGroup>("digitalOutputLED"); }
     QColor WindowBackground() const { return form->palette().color(QPalette::Window); }
-    QColor ArmButtonColor() const { return Find<QPushButton>("armButton")->palette().color(QPalette::Button); }
+    // The colour the arm button's face is drawn in, when it is one flat colour; an
+    // invalid colour when the face shows more than one (a gradient, say).
+    QColor ArmButtonColor() const {
+        const QImage face = Find<QPushButton>("armButton")->grab().toImage();
+        const int right = face.width() - 6, bottom = face.height() - 6, middle = face.height() / 2;
+        // Points of the face inside its border and beside the caption.
+        const QPoint points[] = {{5, 5}, {right, 5}, {5, bottom}, {right, bottom}, {5, middle}, {right, middle}};
+        const QColor first = face.pixelColor(points[0]);
+        for (const QPoint& point : points) {
+            if (face.pixelColor(point) != first) return QColor();
+        }
+        return first;
+    }
 
     // Every unread notification of the library, consumed.
     void DrainNotifications() {

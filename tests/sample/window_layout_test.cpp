@@ -156,3 +156,46 @@ TEST_F(WindowLayout, StateBeforeTheFirstTick) {
     // Nothing of the library is bound before the load event calls it.
     EXPECT_TRUE(api->LibraryPath().isEmpty());
 }
+
+// The first row, from the top, where the frame's picture differs from the window's
+// background in a column right of the caption: the frame's top border line.
+int TopBorderLine(QGroupBox* frame, QColor background) {
+    const QImage picture = frame->grab().toImage();
+    const int column = picture.width() - 10;
+    for (int row = 0; row < picture.height(); ++row) {
+        if (picture.pixelColor(column, row) != background) return row;
+    }
+    return -1;
+}
+
+TEST_F(WindowLayout, FramesDrawTheirBorderThroughTheCaptionAndAroundWhatLiesOnThem) {
+    struct Inside {
+        const char* name;
+        const char* frame;
+    };
+    // Every control the table places inside a frame, and the jog buttons that lie on Frame1.
+    std::vector<Inside> insides;
+    for (const ControlLayout& control : LAYOUT) {
+        const QString parent = QLatin1String(control.parent);
+        if (parent != QLatin1String("Form1")) insides.push_back({control.name, control.parent});
+    }
+    insides.push_back({"jogMinusButton", "Frame1"});
+    insides.push_back({"jogPlusButton", "Frame1"});
+    insides.push_back({"digitalInputLED_0", "statusFrame"});
+    for (const Inside& inside : insides) {
+        SCOPED_TRACE(std::string(inside.name) + " in " + inside.frame);
+        auto* frame = Find<QGroupBox>(inside.frame);
+        QWidget* control = form->findChild<QWidget*>(QLatin1String(inside.name));
+        if (!control) control = Inputs().box(0);
+        ASSERT_NE(frame, nullptr);
+        const int line = TopBorderLine(frame, WindowBackground());
+        // The line runs through the caption's text, not under it.
+        ASSERT_GT(line, 0);
+        EXPECT_LT(line, frame->fontMetrics().height());
+        // Some lie on the frame without being its children: compare in the window.
+        const QPoint topLeft = control->mapTo(form.get(), QPoint(0, 0)) - frame->mapTo(form.get(), QPoint(0, 0));
+        EXPECT_GT(topLeft.y(), line) << "the control's top is not below the frame's border line";
+        EXPECT_GE(topLeft.x(), 1);
+        EXPECT_LE(topLeft.x() + control->width(), frame->width() - 1);
+    }
+}

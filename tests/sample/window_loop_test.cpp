@@ -50,8 +50,8 @@ protected:
     }
 
     // Started beside the test configuration, connected, and showing the status.
-    void StartConnected() {
-        PlaceConfiguration();
+    void StartConnected(const QString& configuration = QStringLiteral(TRELK_TEST_CONFIGURATION)) {
+        PlaceConfiguration(configuration);
         StartWindow();
         ASSERT_TRUE(TickUntil([&] { return Inputs().Color(0) != WindowBackground(); })) << Text("logLabel").toStdString();
     }
@@ -220,6 +220,40 @@ TEST_F(WindowLoop, JogMovesWhileAnyMouseButtonIsHeld) {
         QTest::mouseRelease(Find<QWidget>(jog.button), jog.mouse);
         EXPECT_EQ(simulator->ReceivedWithCode(CODE_CANCEL).size(), 1u);
     }
+}
+
+// The configuration shipped beside the program enables soft limits on every axis,
+// far short of the jog's target of 9999 units: the jog still moves the axis.
+TEST_F(WindowLoop, JogWithTheShippedConfigurationMovesAndStopsOnRelease) {
+    StartConnected(QStringLiteral(TRELK_SHIPPED_CONFIGURATION));
+    Arm();
+    QWidget* jogPlus = Find<QWidget>("jogPlusButton");
+    QTest::mousePress(jogPlus, Qt::LeftButton);
+    // X: 320 counts per unit; at the window's 100 units/min it runs about 530 counts/s.
+    ASSERT_TRUE(TickUntil([&] { return simulator->Position(0) > 200; })) << Text("logLabel").toStdString();
+    QTest::mouseRelease(jogPlus, Qt::LeftButton);
+    ASSERT_TRUE(TickUntil([&] { return !simulator->Moving(0); }));
+    const std::int32_t stopped = simulator->Position(0);
+    EXPECT_LT(stopped, 96000) << "the jog ran on to the soft limit";
+    Tick(5);
+    EXPECT_EQ(simulator->Position(0), stopped);
+    EXPECT_TRUE(simulator->Armed());
+}
+
+TEST_F(WindowLoop, JogWithTheShippedConfigurationStopsAtTheSoftLimit) {
+    StartConnected(QStringLiteral(TRELK_SHIPPED_CONFIGURATION));
+    Arm();
+    simulator->SetPosition(0, 96000 - 160);  // half a unit below X's high soft limit
+    QWidget* jogPlus = Find<QWidget>("jogPlusButton");
+    QTest::mousePress(jogPlus, Qt::LeftButton);
+    ASSERT_TRUE(TickUntil([&] { return simulator->AtSoftLimit(0); })) << simulator->Position(0);
+    EXPECT_EQ(simulator->Position(0), 96000);
+    EXPECT_FALSE(simulator->Moving(0));
+    QTest::mouseRelease(jogPlus, Qt::LeftButton);
+    Tick(5);
+    EXPECT_EQ(simulator->Position(0), 96000);
+    EXPECT_TRUE(simulator->Armed());
+    EXPECT_EQ(Text("armButton"), QStringLiteral("DISARM"));
 }
 
 TEST_F(WindowLoop, NoAxisSelectedSendsNothing) {

@@ -137,8 +137,6 @@ TEST_F(SimulatedAxes, RefusesMovesARealControllerWouldRefuse) {
     };
     const Case cases[] = {
         {"axis 8", MoveRequest(8, 4, 1, 10, 100, 1), error::BAD_AXIS},
-        {"beyond the high soft limit", MoveRequest(0, 4, 5.01f, 10, 100, 1), error::SOFT_LIMIT},
-        {"relative beyond the low soft limit", MoveRequest(0, 2, -5.5f, 10, 100, 1), error::SOFT_LIMIT},
         {"towards an active low limit switch", MoveRequest(1, 4, -1, 10, 100, 1), error::LIMIT_SWITCH},
         {"move type 3", MoveRequest(0, 3, 1, 10, 100, 1), error::BAD_MOVE_TYPE},
         {"speed 0", MoveRequest(0, 4, 1, 0, 100, 1), error::BAD_MOTION_PARAMETER},
@@ -153,11 +151,59 @@ TEST_F(SimulatedAxes, RefusesMovesARealControllerWouldRefuse) {
     }
     EXPECT_EQ(ReplyCode(Command(MoveRequest(1, 4, 1, 10, 100, 1))), p::code::MOVE | p::ACK_FLAG)
         << "moving away from the active switch is allowed";
-    EXPECT_EQ(ReplyCode(Command(MoveRequest(0, 4, 5.0f, 10, 100, 1))), p::code::MOVE | p::ACK_FLAG)
-        << "the soft limit itself is inside";
     ASSERT_EQ(ReplyCode(Command(ArmRequest(false, 0))), p::code::ARM | p::ACK_FLAG);
     EXPECT_EQ(ErrorCode(Command(MoveRequest(0, 4, 1, 10, 100, 1))), error::NOT_ARMED);
     EXPECT_FALSE(sim.Moving(0)) << "disarming stops every axis";
+}
+
+// A jog is a move to a distant target: the controller runs it up to the soft limit.
+TEST_F(SimulatedAxes, AMoveBeyondASoftLimitRunsUpToTheLimitAndStopsThere) {
+    static constexpr std::uint32_t AT_SOFT_LIMIT_AXIS0 = 1u << 24;
+    auto atLimit = [](const Bytes& image) { return (wire::LoadU32(image, 324) & AT_SOFT_LIMIT_AXIS0) != 0; };
+    const struct {
+        const char* what;
+        Bytes datagram;
+        std::int32_t stop;
+        bool atLimit;
+    } moves[] = {
+        {"beyond the high limit", MoveRequest(0, 4, 5.01f, 20, 200, 1), 500, true},
+        {"relative, beyond the low limit", MoveRequest(0, 2, -10.5f, 20, 200, 2), -500, true},
+        {"the limit itself", MoveRequest(0, 4, 5.0f, 20, 200, 3), 500, false},
+        {"inside", MoveRequest(0, 4, 1.0f, 20, 200, 4), 100, false},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.what);
+        ASSERT_EQ(ReplyCode(Command(move.datagram)), p::code::MOVE | p::ACK_FLAG);
+        EXPECT_FALSE(atLimit(Status())) << "shown before the limit was reached";
+        ASSERT_TRUE(PollStatus([&](const Bytes& image) { return !MovingIn(image, 0); }));
+        const Bytes image = Status();
+        EXPECT_EQ(PositionOf(image, 0), move.stop);
+        EXPECT_EQ(atLimit(image), move.atLimit);
+        EXPECT_EQ(sim.AtSoftLimit(0), move.atLimit);
+    }
+}
+
+TEST_F(SimulatedAxes, RefusalOfMovesBeyondASoftLimitIsAnOption) {
+    sim.Stop();
+    Options options;
+    options.softLimitRefusal = true;
+    Simulator refusing(options);
+    ASSERT_TRUE(refusing.Start());
+    Bytes record(80, 0);
+    wire::StoreF32(record, 48, 100.0f);
+    wire::StoreI32(record, 64, 500);
+    wire::StoreI32(record, 68, -500);
+    ASSERT_EQ(ReplyCode(Command(AxisConfigRequest(0, record))), p::code::AXIS_CONFIG | p::ACK_FLAG);
+    client.Send(SessionOpen(SESSION, 10));
+    ASSERT_EQ(ReplyCode(Command(ArmRequest(true, SESSION))), p::code::ARM | p::ACK_FLAG);
+    for (const Bytes& beyond : {MoveRequest(0, 4, 5.01f, 10, 100, 1), MoveRequest(0, 2, -5.5f, 10, 100, 1)}) {
+        const Reply reply = Command(beyond);
+        EXPECT_EQ(ReplyCode(reply), p::code::MOVE | p::REFUSED_FLAGS);
+        EXPECT_EQ(ErrorCode(reply), error::SOFT_LIMIT);
+    }
+    EXPECT_FALSE(refusing.Moving(0));
+    EXPECT_EQ(ReplyCode(Command(MoveRequest(0, 4, 5.0f, 10, 100, 1))), p::code::MOVE | p::ACK_FLAG)
+        << "the soft limit itself is inside";
 }
 
 TEST_F(SimulatedAxes, CancelBrakesToAStopShortOfTheTarget) {

@@ -14,16 +14,8 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-source "$(dirname "$0")/../support/eventually.sh"
-
-# Waits (up to 10 s) until the file holds the text.
-wait_for() { eventually 10 grep -qsF -- "$2" "$1"; }
-# Waits (up to 10 s) for a background process to end; its exit status.
-ended() { ! kill -0 "$1" 2>/dev/null; }
-wait_exit() {
-    eventually 10 ended "$1" || return 124
-    wait "$1"
-}
+# shellcheck source=../support/wait_helpers.sh
+. "$(dirname "$0")/../support/wait_helpers.sh"
 
 # A wrong option value is refused before anything is served.
 "$program" --serial 12G4 >"$work/out" 2>"$work/err"

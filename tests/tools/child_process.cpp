@@ -89,6 +89,10 @@ bool ChildProcess::Interrupt() {
     return running_ && Shell("kill -INT " + pid_ + " 2>/dev/null");
 }
 
+bool ChildProcess::Kill() {
+    return running_ && Shell("kill -KILL " + pid_ + " 2>/dev/null");
+}
+
 std::string ChildProcess::Stdout() const { return ReadFile(File("stdout")); }
 std::string ChildProcess::Stderr() const { return ReadFile(File("stderr")); }
 

@@ -24,6 +24,8 @@ public:
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
     // Sends SIGINT to the child, as Ctrl-C in its terminal would.
     bool Interrupt();
+    // Ends the child at once (SIGKILL), as a crash or a pulled power cord would.
+    bool Kill();
 
     std::string Stdout() const;
     std::string Stderr() const;

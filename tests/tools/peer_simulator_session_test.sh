@@ -20,11 +20,11 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 show() { echo "---- $1"; cat "$2"; }
 
-source "$(dirname "$0")/../support/eventually.sh"
+# shellcheck source=../support/wait_helpers.sh
+. "$(dirname "$0")/../support/wait_helpers.sh"
 
-# Waits (up to 20 s) until the file holds the text.
-wait_for() { eventually 20 grep -qsF -- "$2" "$1"; }
-# Waits (up to 20 s) until more than COUNT lines of the file match the pattern.
+# Under emulation the programs start and answer more slowly: waits of up to 20 s.
+# Waits until more than COUNT lines of the file match the pattern.
 more_lines() { [ "$(grep -cE -- "$2" "$1" 2>/dev/null)" -gt "$3" ]; }
 wait_for_more() { eventually 20 more_lines "$@"; }
 # Each text must come after the one before it in the file.
@@ -55,7 +55,7 @@ mkfifo "$work/sim.in"
 "$simulator" --verbose --home-travel 200 <"$work/sim.in" >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
 exec 3>"$work/sim.in"
-wait_for "$work/sim.out" "serving 127.0.0.1" || { show simulator "$work/sim.out"; fail "the simulator never served"; exit 1; }
+wait_for "$work/sim.out" "serving 127.0.0.1" 20 || { show simulator "$work/sim.out"; fail "the simulator never served"; exit 1; }
 
 # ---- a session that does everything and ends disarmed and disconnected -----------
 cat >"$work/session.txt" <<'EOF'

@@ -46,7 +46,8 @@ TEST(TrelkSimProgram, SlowLossyLinkStillCompletesASession) {
     }
 }
 
-// The second controller of the program answers the same discovery; a serial filter picks it.
+// The second controller of the program answers the same discovery; a serial filter picks it
+// for a session.
 TEST(TrelkSimProgram, SerialFilterPicksTheSecondController) {
     const std::filesystem::path folder = TestFolder();
     ChildProcess simulator(folder, "trelk-sim");
@@ -60,11 +61,17 @@ TEST(TrelkSimProgram, SerialFilterPicksTheSecondController) {
     for (const Case& c : {Case{"c0ffee", "c0ffee", "IP: 127.0.0.2 "}, Case{"a1b2c3", "a1b2c3", "IP: 127.0.0.1 "}}) {
         SCOPED_TRACE(c.filter);
         const TrelkctlResult session =
-            RunTrelkctl(folder, {"--config", TRELK_TOOLS_TEST_CONFIG, "--serial", c.filter, "discover"});
+            RunTrelkctl(folder, {"--config", TRELK_TOOLS_TEST_CONFIG, "--serial", c.filter, "status"});
         EXPECT_EQ(session.exitStatus, 0) << session.out << session.err;
         EXPECT_NE(session.out.find(std::string("connected to controller ") + c.serial), std::string::npos) << session.out;
         EXPECT_NE(session.out.find(c.address), std::string::npos) << session.out;
     }
+    // discover lists both, each with the address it answers from.
+    const TrelkctlResult listing = RunTrelkctl(folder, {"discover"});
+    EXPECT_EQ(listing.exitStatus, 0) << listing.out << listing.err;
+    EXPECT_NE(listing.out.find("\na1b2c3    127.0.0.1        127.0.0.1"), std::string::npos) << listing.out;
+    EXPECT_NE(listing.out.find("\nc0ffee    127.0.0.2        127.0.0.1"), std::string::npos) << listing.out;
+    EXPECT_NE(listing.out.find("2 controllers answered on 1 network"), std::string::npos) << listing.out;
     ASSERT_TRUE(simulator.Interrupt());
     EXPECT_EQ(simulator.WaitForExit(std::chrono::seconds(10)), std::optional<int>(0)) << simulator.Stderr();
 }

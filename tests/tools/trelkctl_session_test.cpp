@@ -6,11 +6,13 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "sim/protocol.h"
 #include "sim/simulator.h"
 #include "tests/tools/child_process.h"
 
@@ -21,6 +23,7 @@ constexpr std::uint32_t CODE_ARM = 0xD014;
 constexpr std::uint32_t CODE_MOVE = 0xD032;
 constexpr std::uint32_t CODE_CANCEL = 0xD096;
 constexpr std::uint32_t CODE_STATUS = 0xA033;
+constexpr std::uint32_t CODE_IO_CONFIG = 0xA098;
 constexpr std::int32_t X_COUNTS_PER_UNIT = 100;
 constexpr std::int32_t Y_COUNTS_PER_UNIT = 200;
 constexpr std::int32_t Z_COUNTS_PER_UNIT = 50;
@@ -155,6 +158,7 @@ struct FailureCase {
     std::function<void(sim::Simulator&)> script;
     int exitStatus;
     const char* reason;  // on standard error
+    bool refuseBeyondSoftLimits = false;
 };
 
 void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
@@ -163,7 +167,9 @@ class TrelkctlFailureTest : public TrelkctlTest, public testing::WithParamInterf
 
 TEST_P(TrelkctlFailureTest, EndsWithTheResultCodeDisarmedAndRunsNothingAfterIt) {
     const FailureCase& failure = GetParam();
-    StartSimulator();
+    sim::Options options;
+    options.softLimitRefusal = failure.refuseBeyondSoftLimits;
+    StartSimulator(options);
     if (failure.script) failure.script(*simulator_);
     std::vector<std::string> arguments = failure.arguments;
     arguments.push_back("status");  // never reached
@@ -181,23 +187,35 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, TrelkctlFailureTest,
     testing::Values(
         FailureCase{"MoveWhileDisarmed", {"move", "X", "1"}, {}, 2, "RESULT_WRONG_ARM_STATE (2)"},
-        FailureCase{"MoveBeyondTheSoftLimit",
+        FailureCase{"MoveBeyondTheSoftLimitOnAControllerThatRefusesIt",
                     {"arm", "move", "X", "1000.5", "--speed", "6000"},
                     {},
                     4,
-                    "RESULT_CONTROLLER_ERROR (4)"},
+                    "(controller error 102: the move's target lies beyond a soft limit) [RESULT_CONTROLLER_ERROR (4)]",
+                    true},
         // The first arm datagram is the download's disarm; the second is the arm.
         FailureCase{"ArmRefused",
                     {"arm"},
                     [](sim::Simulator& s) { s.RefuseNth(CODE_ARM, 2, 110); },
                     4,
-                    "arm: the controller was not armed [RESULT_CONTROLLER_ERROR (4)]"},
+                    "arm: the controller was not armed (controller error 110: arm without an open session, or for "
+                    "another session) [RESULT_CONTROLLER_ERROR (4)]"},
         FailureCase{"MoveAcknowledgementLost",
                     {"arm", "move", "X", "1", "--speed", "6000"},
                     [](sim::Simulator& s) { s.DropNth(CODE_MOVE, 1); },
                     5,
                     "RESULT_NO_RESPONSE (5)"},
-        FailureCase{"DacOutsideTheControllersRange", {"dac", "-5"}, {}, 4, "RESULT_CONTROLLER_ERROR (4)"},
+        FailureCase{"DacOutsideTheControllersRange",
+                    {"dac", "-5"},
+                    {},
+                    4,
+                    "(controller error 315: DAC voltage outside 0.00 V to 10.00 V) [RESULT_CONTROLLER_ERROR (4)]"},
+        FailureCase{"DownloadAcknowledgementsLost",
+                    {"arm"},
+                    [](sim::Simulator& s) { s.DropNth(CODE_IO_CONFIG, 0); },
+                    7,
+                    "acknowledgements of the configuration download were lost: the link is the cause, not the "
+                    "configuration file [RESULT_CONFIG_ERROR (7)]"},
         FailureCase{"NoControllerWithThatSerial",
                     {"--serial", "123456", "--connect-timeout", "0.3"},
                     {},
@@ -262,6 +280,140 @@ TEST_F(TrelkctlTest, CtrlCDuringAMoveCancelsItDisarmsAndDisconnects) {
     ExpectInOrder(process.Stdout(), {"interrupted", "cancelling the motion of axis X", "disarming",
                                      "TRELK Disarmed", "TRELK is offline"});
     EXPECT_EQ(process.Stdout().find("axis  position"), std::string::npos) << "the status ran after Ctrl-C";
+}
+
+// Into a file a move leaves one line at its end; on a terminal the bar is redrawn in place.
+TEST_F(TrelkctlTest, ProgressIsRedrawnOnlyOnATerminal) {
+    StartSimulator();
+    const std::vector<std::string> session = {"--config", TRELK_TOOLS_TEST_CONFIG, "arm", "move", "X", "3",
+                                              "--speed", "600", "--accel", "2000", "disarm"};
+    const TrelkctlResult toFile = Run({session.begin() + 2, session.end()});
+    ASSERT_EQ(toFile.exitStatus, 0) << toFile.out << toFile.err;
+    EXPECT_EQ(toFile.out.find('\r'), std::string::npos) << "a carriage return in a file:\n" << toFile.out;
+    const std::string end = "X 3.0000 -> 3.0000  done\n";
+    const std::size_t at = toFile.out.find(end);
+    ASSERT_NE(at, std::string::npos) << toFile.out;
+    EXPECT_EQ(toFile.out.find(end, at + 1), std::string::npos) << "more than one line for the move";
+    EXPECT_EQ(toFile.out.find("%  X"), toFile.out.rfind("%  X")) << "progress lines in a file:\n" << toFile.out;
+
+    // script(1) gives trelkctl a pseudo-terminal of its own.
+    std::string command = std::string("'") + TRELKCTL_PROGRAM + "'";
+    for (const std::string& word : session) command += " '" + word + "'";
+    ChildProcess terminal(folder_, "terminal");
+    ASSERT_TRUE(terminal.Start("script", {"-qefc", command, "/dev/null"}));
+    const std::optional<int> exitStatus = terminal.WaitForExit(std::chrono::seconds(30));
+    ASSERT_TRUE(exitStatus.has_value());
+    EXPECT_EQ(*exitStatus, 0) << terminal.Stdout() << terminal.Stderr();
+    EXPECT_NE(terminal.Stdout().find("\r[###"), std::string::npos) << "no bar redrawn on the terminal:\n"
+                                                                     << terminal.Stdout();
+}
+
+// `trelkctl ... | head`: once the reader is gone nobody watches the machine, so the
+// failed write stops it as Ctrl-C does instead of ending trelkctl where it stands.
+TEST_F(TrelkctlTest, ReaderOfThePipeGoingAwayMidMoveCancelsDisarmsAndDisconnects) {
+    StartSimulator();
+    ChildProcess pipeline(folder_, "pipeline");
+    // Twelve lines end with the move's "Starting motion"; head then leaves while X runs
+    // 250 units at 10 units/s. The pipeline's status is trelkctl's.
+    const std::string command = std::string("set -o pipefail; '") + TRELKCTL_PROGRAM + "' --config '" +
+                                TRELK_TOOLS_TEST_CONFIG + "' arm move X 250 --speed 600 status | head -n 12";
+    ASSERT_TRUE(pipeline.Start("bash", {"-c", command}));
+    const std::optional<int> exitStatus = pipeline.WaitForExit(std::chrono::seconds(20));
+    ASSERT_TRUE(exitStatus.has_value()) << "trelkctl did not end after its reader went away";
+    EXPECT_EQ(*exitStatus, 74) << pipeline.Stdout() << pipeline.Stderr();
+    EXPECT_NE(pipeline.Stderr().find("cannot write the output any more: stopping motion, disarming and disconnecting"),
+              std::string::npos)
+        << pipeline.Stderr();
+    EXPECT_NE(pipeline.Stdout().find("Starting motion (ID: "), std::string::npos) << pipeline.Stdout();
+
+    EXPECT_FALSE(simulator_->Moving(X));
+    EXPECT_GT(simulator_->Position(X), 0);
+    EXPECT_LT(simulator_->Position(X), 250 * X_COUNTS_PER_UNIT);
+    EXPECT_FALSE(simulator_->Armed());
+    EXPECT_EQ(simulator_->SessionId(), 0u) << "the session was not closed";
+    // trelkctl itself braked the axis, then switched the drives off.
+    const std::vector<sim::Datagram> cancels = simulator_->ReceivedWithCode(CODE_CANCEL);
+    ASSERT_EQ(cancels.size(), 1u);
+    const std::vector<sim::Datagram> arms = simulator_->ReceivedWithCode(CODE_ARM);
+    ASSERT_FALSE(arms.empty());
+    EXPECT_EQ(arms.back().bytes.at(8), 0) << "the last arm datagram is not a disarm";
+    EXPECT_GT(arms.back().time, cancels.back().time);
+}
+
+// A controller that another program drives is only asked who it is: no session,
+// no disarm, no download, nothing but the discovery request.
+TEST_F(TrelkctlTest, DiscoverListsTheControllerAndLeavesAnotherSessionUndisturbed) {
+    StartSimulator();
+    ChildProcess session(folder_, "session");
+    ASSERT_TRUE(session.Start(TRELKCTL_PROGRAM, {"--config", TRELK_TOOLS_TEST_CONFIG, "arm", "watch", "2",
+                                                 "--interval", "500", "disarm"}));
+    ASSERT_TRUE(Eventually([&] { return simulator_->Armed(); })) << session.Stdout() << session.Stderr();
+    const std::uint32_t sessionId = simulator_->SessionId();
+    std::set<std::uint16_t> sessionPorts;  // the session's command and cyclic endpoints
+    for (const sim::Datagram& datagram : simulator_->Received()) sessionPorts.insert(datagram.sourcePort);
+    const std::size_t before = simulator_->Received().size();
+
+    const TrelkctlResult discover = Run({"discover"}, false);
+    EXPECT_EQ(discover.exitStatus, 0) << discover.out << discover.err;
+    ExpectInOrder(discover.out, {"serial    address          adapter          firmware  board  FPGA  compatible\n",
+                                 "a1b2c3    127.0.0.1        127.0.0.1        8.01      0101   4711  yes\n",
+                                 "1 controller answered on 1 network; no session was opened"});
+    EXPECT_TRUE(simulator_->Armed()) << "discover disarmed the running session's machine";
+    EXPECT_EQ(simulator_->SessionId(), sessionId) << "discover opened a session of its own";
+    const std::vector<sim::Datagram> received = simulator_->Received();
+    std::size_t discoveries = 0;
+    for (std::size_t i = before; i < received.size(); ++i) {
+        if (received[i].localPort == sim::protocol::DISCOVERY_PORT) {
+            ++discoveries;
+            EXPECT_EQ(received[i].code(), sim::protocol::code::DISCOVERY);
+        } else {
+            EXPECT_EQ(sessionPorts.count(received[i].sourcePort), 1u)
+                << "discover sent code 0x" << std::hex << received[i].code() << " to the command port";
+        }
+    }
+    EXPECT_EQ(discoveries, 1u);
+
+    const std::optional<int> sessionExit = session.WaitForExit(std::chrono::seconds(20));
+    ASSERT_TRUE(sessionExit.has_value());
+    EXPECT_EQ(*sessionExit, 0) << session.Stdout() << session.Stderr();
+    EXPECT_NE(session.Stdout().find("> disarm"), std::string::npos);
+}
+
+TEST_F(TrelkctlTest, DiscoverWithoutAnAnsweringControllerFailsOffline) {
+    StartSimulator();
+    const TrelkctlResult result = Run({"--serial", "123456", "discover"}, false);
+    EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
+    EXPECT_NE(result.err.find("no controller with serial 123456 answered on 1 network"), std::string::npos) << result.err;
+    const TrelkctlResult combined = Run({"discover", "status"}, false);
+    EXPECT_EQ(combined.exitStatus, 64);
+    EXPECT_NE(combined.err.find("discover opens no session: give it alone"), std::string::npos) << combined.err;
+}
+
+// A host that dies mid-move stops asking for the status: the controller's own link
+// timeout brakes the axis and switches the drives off within its interval.
+TEST_F(TrelkctlTest, ClientKilledMidMoveLeavesTheMachineStoppedAndDisarmedWithinTheWatchdogInterval) {
+    StartSimulator();
+    ChildProcess process(folder_, "trelkctl");
+    ASSERT_TRUE(process.Start(TRELKCTL_PROGRAM, {"--config", TRELK_TOOLS_TEST_CONFIG, "arm", "move", "X", "500",
+                                                 "--speed", "600"}));
+    ASSERT_TRUE(Eventually([&] { return simulator_->Moving(X) && simulator_->Position(X) > 50; }))
+        << process.Stdout() << process.Stderr();
+    ASSERT_TRUE(process.Kill());
+    ASSERT_TRUE(process.WaitForExit(std::chrono::seconds(10)).has_value());
+    const auto lastRequest = simulator_->ReceivedWithCode(CODE_STATUS).back().time;
+
+    // The controller acts at its own instants whoever looks: at the end of the interval
+    // after the last status request the drives are off.
+    std::this_thread::sleep_until(lastRequest + simulator_->WatchdogInterval());
+    EXPECT_FALSE(simulator_->Armed());
+    EXPECT_FALSE(simulator_->Moving(X));
+    EXPECT_LT(simulator_->Position(X), 500 * X_COUNTS_PER_UNIT);
+    constexpr std::uint32_t CONTROLLER_LINK_TIMEOUT = 1u << 1;
+    const std::vector<std::uint8_t> status = simulator_->StatusImage();
+    std::uint32_t flags = 0;
+    for (int i = 3; i >= 0; --i) flags = flags << 8 | status.at(324 + static_cast<std::size_t>(i));
+    EXPECT_NE(flags & CONTROLLER_LINK_TIMEOUT, 0u);
+    EXPECT_TRUE(simulator_->ReceivedWithCode(CODE_CANCEL).empty()) << "the killed client cancelled nothing";
 }
 
 TEST_F(TrelkctlTest, ControllerDisarmingByItselfEndsTheSessionWithItsReason) {

@@ -112,13 +112,15 @@ std::vector<CommandForm> BuildForms() {
 
     forms.push_back(
         {"discover", CommandKind::Discover,
-         {"trelkctl discover", "find the controller and show who it is",
+         {"trelkctl discover", "list the controllers that answer, without connecting",
           SESSION_SYNOPSIS + "discover",
-          "The library has no search-only call: like every session, trelkctl connects (broadcast on every local "
-          "IPv4 network, session opened, configuration downloaded, which also disarms), then discover shows the "
-          "controller's serial number; the connection notification above it names its firmware, board, FPGA "
-          "and address. The session disconnects when the last command is done.\n\n"
-          "Use --serial to pick one controller when several answer.",
+          "Sends the discovery request on every local IPv4 network and lists every controller that answers: "
+          "serial number, address, the adapter it answered on, firmware, board and FPGA versions, and whether "
+          "the library would connect to it (or why not). It opens no session and sends nothing else, so a "
+          "controller that another program drives is not disturbed (connecting disarms and downloads the "
+          "configuration). discover runs alone, not with other commands, and loads no configuration.\n\n"
+          "With --serial only the controller with that serial number is listed. The exit status is 1 "
+          "(RESULT_OFFLINE) when none answered.",
           "trelkctl discover\ntrelkctl --serial a1b2c3 discover"},
          [](CLI::App&, Command&) { return [] {}; }});
 
@@ -405,7 +407,8 @@ ManPage ProgramPage() {
             "result code. At the end, and on Ctrl-C, motion is cancelled, the drives are disarmed and the "
             "controller is disconnected.\n\n"
             "Without --config, trelkctl loads trelkConfig.xml from the current directory, else from the "
-            "directory of the program.\n\n"
+            "directory of the program, else the example configuration installed with it "
+            "(../share/TRELKMotionControlAPI/trelkConfig.xml beside its bin folder).\n\n"
             "Commands:\n" +
                 CommandList() + "\nSee trelkctl help COMMAND, or trelkctl COMMAND --help.",
             "trelkctl discover\n"
@@ -541,7 +544,7 @@ Invocation ParseInvocation(int argc, const char* const* argv) {
     app.prefix_command();
     app.add_option("-c,--config", session.configPath,
                    "machine configuration file, default trelkConfig.xml in the current directory, else beside "
-                   "the program")
+                   "the program, else the installed example")
         ->type_name("FILE");
     app.add_option("--serial", session.serialFilter,
                    "connect only to the controller with this hexadecimal serial number")
@@ -609,6 +612,11 @@ Invocation ParseInvocation(int argc, const char* const* argv) {
     }
     if (invocation.commands.empty()) {
         throw UsageError("no command given; see trelkctl --help");
+    }
+    const bool discovers = std::any_of(invocation.commands.begin(), invocation.commands.end(),
+                                       [](const Command& command) { return command.kind == CommandKind::Discover; });
+    if (discovers && invocation.commands.size() > 1) {
+        throw UsageError("discover opens no session: give it alone, without other commands");
     }
     return invocation;
 }

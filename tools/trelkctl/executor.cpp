@@ -58,11 +58,6 @@ private:
 
 std::string AxisName(int axis) { return std::string(1, AxisLetter(axis)); }
 
-void Discover(Session& session, Output& output) {
-    output.Line("controller " + session.Serial() + " is online (firmware, board, FPGA and address in the "
-                "connection notification above)");
-}
-
 void Status(Output& output, const Command& command) {
     StatusReport report;
     Require(ReadStatus(report), "cannot read the status");
@@ -307,7 +302,7 @@ void ClearEncoder(Session& session, Output& output, const Command& command) {
 
 void Execute(Session& session, Output& output, const Command& command) {
     switch (command.kind) {
-        case CommandKind::Discover: return Discover(session, output);
+        case CommandKind::Discover: return;  // runs alone, without a session (discover.h)
         case CommandKind::Status: return Status(output, command);
         case CommandKind::Watch: return Watch(session, output, command);
         case CommandKind::Arm: return Arm(session, output, command);

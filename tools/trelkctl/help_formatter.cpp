@@ -67,6 +67,9 @@ const std::string& ExitStatusText() {
         "   6  RESULT_SESSION_MISMATCH  the controller answered for another session\n"
         "   7  RESULT_CONFIG_ERROR      configuration file unusable or not downloaded\n"
         "  64  the command line or the script is wrong; nothing was sent\n"
+        "  74  the output could not be written (the reader of a pipe went away):\n"
+        "                               motion cancelled, drives disarmed, controller\n"
+        "                               disconnected\n"
         " 130  interrupted (Ctrl-C, hang-up or termination): motion cancelled,\n"
         "                               drives disarmed, controller disconnected\n";
     return text;

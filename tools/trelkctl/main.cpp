@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "TRELKMotionControlAPI.h"
+#include "tools/trelkctl/broken_pipe.h"
 #include "tools/trelkctl/command_line.h"
+#include "tools/trelkctl/discover.h"
 #include "tools/trelkctl/executor.h"
 #include "tools/trelkctl/output.h"
 #include "tools/trelkctl/result_names.h"
@@ -15,16 +17,22 @@ namespace {
 
 constexpr const char* CONFIG_FILE_NAME = "trelkConfig.xml";
 
+// Where an installed trelkctl (bin/) finds the example configuration of its tree.
+constexpr const char* INSTALLED_CONFIG_FOLDER = "../share/TRELKMotionControlAPI";
+
 // The current directory first: a configuration the user keeps with their work wins
-// over the one installed beside the program.
+// over the one beside the program, and that one over the installed example.
 std::string DefaultConfigPath(const char* programPath) {
     std::error_code error;
     if (std::filesystem::is_regular_file(CONFIG_FILE_NAME, error)) return CONFIG_FILE_NAME;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error && programPath) program = std::filesystem::absolute(programPath, error);
     if (!error) {
-        const std::filesystem::path beside = program.parent_path() / CONFIG_FILE_NAME;
-        if (std::filesystem::is_regular_file(beside, error)) return beside.string();
+        const std::filesystem::path folder = program.parent_path();
+        for (const std::filesystem::path& candidate :
+             {folder / CONFIG_FILE_NAME, (folder / INSTALLED_CONFIG_FOLDER / CONFIG_FILE_NAME).lexically_normal()}) {
+            if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
+        }
     }
     return CONFIG_FILE_NAME;  // fails to load, with the library's message naming it
 }
@@ -40,6 +48,7 @@ int Run(trelkctl::Output& output, const trelkctl::Invocation& invocation, const 
         for (const Command& command : invocation.commands) {
             current = &command;
             output.Line("> " + command.text);
+            session.StopIfAsked();
             Execute(session, output, command);
         }
         current = nullptr;
@@ -50,7 +59,13 @@ int Run(trelkctl::Output& output, const trelkctl::Invocation& invocation, const 
         output.Error(where + failure.what() + " [" + ResultName(failure.code()) + "]");
         session.Abort();
         return failure.code();
-    } catch (const Interrupted&) {
+    } catch (const Interrupted& interruption) {
+        if (interruption.cause() == Interrupted::Cause::OutputLost) {
+            // Standard error may still reach the user when standard output is a closed pipe.
+            output.Error("cannot write the output any more: stopping motion, disarming and disconnecting");
+            session.Abort();
+            return EXIT_OUTPUT_LOST;
+        }
         output.Line("interrupted: stopping motion, disarming and disconnecting");
         session.Abort();
         return EXIT_INTERRUPTED;
@@ -60,6 +75,7 @@ int Run(trelkctl::Output& output, const trelkctl::Invocation& invocation, const 
 }  // namespace
 
 int main(int argc, char** argv) {
+    trelkctl::ReportBrokenPipeAsWriteFailure();
     trelkctl::Output output;
     trelkctl::Invocation invocation;
     try {
@@ -77,6 +93,9 @@ int main(int argc, char** argv) {
         zelAPIGetVersion(version);
         output.Line(std::string("trelkctl ") + TRELKCTL_VERSION + ", TRELKMotionControlAPI " + version);
         return 0;
+    }
+    if (invocation.commands.front().kind == trelkctl::CommandKind::Discover) {
+        return trelkctl::RunDiscover(output, invocation.session);
     }
     return Run(output, invocation, argc > 0 ? argv[0] : nullptr);
 }

@@ -3,41 +3,74 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/udp_socket.h"
 
 namespace trelkctl {
 
-Output::Output() { std::setvbuf(stdout, nullptr, _IONBF, 0); }
+bool StandardOutputIsTerminal() {
+    // The descriptor's target names a terminal device; files, pipes and /dev/null do not.
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink("/proc/self/fd/1", error);
+    if (error || !std::filesystem::is_character_file(target, error)) return false;
+    const std::string name = target.string();
+    for (const char* prefix : {"/dev/pts/", "/dev/tty", "/dev/console"}) {
+        if (name.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
+
+Output::Output(bool progressInPlace) : progressInPlace_(progressInPlace) { std::setvbuf(stdout, nullptr, _IONBF, 0); }
+
+void Output::Write(const std::string& text, std::FILE* stream) {
+    if (std::fputs(text.c_str(), stream) == EOF) lost_ = true;
+}
+
+void Output::Probe() {
+    // A pipe whose reader closed reports an error condition to a readiness wait at once.
+    constexpr int STANDARD_OUTPUT = 1, STANDARD_ERROR = 2;
+    for (int descriptor : {STANDARD_OUTPUT, STANDARD_ERROR}) {
+        if (trelk::platform::WaitReadable(descriptor, 0) == trelk::platform::Readiness::Failed) lost_ = true;
+    }
+}
 
 void Output::BreakProgress() {
     if (!progressShown_) return;
-    std::fputs("\n", stdout);
+    Write("\n", stdout);
     progressShown_ = false;
     progressLength_ = 0;
 }
 
 void Output::Line(const std::string& text) {
     BreakProgress();
-    std::fputs((text + "\n").c_str(), stdout);
+    Write(text + "\n", stdout);
 }
 
 void Output::Error(const std::string& text) {
     BreakProgress();
-    std::fputs(("trelkctl: " + text + "\n").c_str(), stderr);
+    Write("trelkctl: " + text + "\n", stderr);
 }
 
 void Output::Progress(const std::string& text) {
+    if (!progressInPlace_) return;
     std::string line = "\r" + text;
     if (text.size() < progressLength_) line += std::string(progressLength_ - text.size(), ' ');
     line += "\r";
-    std::fputs(line.c_str(), stdout);
+    Write(line, stdout);
     progressShown_ = true;
     progressLength_ = text.size();
 }
 
 void Output::EndProgress(const std::string& text) {
+    if (!progressInPlace_) {
+        Write(text + "\n", stdout);
+        return;
+    }
     std::string line = "\r" + text;
     if (text.size() < progressLength_) line += std::string(progressLength_ - text.size(), ' ');
-    std::fputs((line + "\n").c_str(), stdout);
+    Write(line + "\n", stdout);
     progressShown_ = false;
     progressLength_ = 0;
 }

@@ -7,6 +7,7 @@
 
 #include "TRELKMotionControlAPI.h"
 #include "platform/udp_socket.h"
+#include "tools/trelkctl/refusal_codes.h"
 
 namespace trelkctl {
 
@@ -19,8 +20,29 @@ constexpr auto CONNECT_RETRY_PAUSE = std::chrono::milliseconds(50);
 }  // namespace
 
 void Require(std::int32_t code, const std::string& message) {
-    if (code != RESULT_OK) throw SessionFailure(code, message);
+    if (code == RESULT_OK) return;
+    if (code == RESULT_CONTROLLER_ERROR) {
+        // The newest notification that names an error code is the refusal's (a DAC
+        // refusal posts a second text after it).
+        for (const std::string& text : UnreadNotifications()) {
+            if (text.find("ErrorCode: (") == std::string::npos) continue;
+            const std::string why = ExplainRefusal(text);
+            if (!why.empty()) throw SessionFailure(code, message + " (" + why + ")");
+            break;
+        }
+    }
+    throw SessionFailure(code, message);
 }
+
+namespace {
+// The download reports a lost acknowledgement as the await's own notification.
+bool AcknowledgementsWereLost() {
+    for (const std::string& text : UnreadNotifications()) {
+        if (text.find("No response from controller") != std::string::npos) return true;
+    }
+    return false;
+}
+}  // namespace
 
 Session::Session(const SessionOptions& options, Output& output)
     : options_(options), output_(output), cycle_(options.cyclePeriodMs) {}
@@ -31,6 +53,14 @@ bool Session::QuitRequested() {
         quitRequested_ = trelk::platform::WaitReadable(quitEvent_, 0) == trelk::platform::Readiness::Ready;
     }
     return quitRequested_ && !ignoreQuit_;
+}
+
+void Session::StopIfAsked() {
+    if (QuitRequested()) throw Interrupted(Interrupted::Cause::QuitRequest);
+    // While the machine is being stopped, failed writes change nothing.
+    if (ignoreQuit_) return;
+    output_.Probe();
+    if (output_.Lost()) throw Interrupted(Interrupted::Cause::OutputLost);
 }
 
 void Session::Open(const std::string& configPath) {
@@ -70,7 +100,7 @@ void Session::Reconnect(Clock::time_point deadline) {
 
 bool Session::Connect(Clock::time_point deadline) {
     for (;;) {
-        if (QuitRequested()) throw Interrupted();
+        StopIfAsked();
         const std::int32_t result =
             zelAPIConnect(options_.serialFilter.c_str(), options_.cyclePeriodMs, options_.linkTimeoutMs);
         if (result == RESULT_OK) {
@@ -88,6 +118,11 @@ bool Session::Connect(Clock::time_point deadline) {
             }
         }
         if (result == RESULT_CONFIG_ERROR) {
+            if (AcknowledgementsWereLost()) {
+                throw SessionFailure(result,
+                                     "connected, but the controller's acknowledgements of the configuration "
+                                     "download were lost: the link is the cause, not the configuration file");
+            }
             throw SessionFailure(result, "connected, but the configuration could not be downloaded");
         }
         if (result != RESULT_OFFLINE) throw SessionFailure(result, "cannot connect");
@@ -121,7 +156,7 @@ void Session::Exchange() {
 
 bool Session::RunUntil(Clock::time_point deadline, const std::function<bool()>& done) {
     for (;;) {
-        if (QuitRequested()) throw Interrupted();
+        StopIfAsked();
         Clock::time_point now = Clock::now();
         if (now >= nextExchange_) {
             Exchange();
@@ -242,6 +277,9 @@ void Session::StopMotionAndDisarm() {
         return;
     }
     if (armed) {
+        // A move acknowledged just before the stop may not show in the committed status
+        // yet: let the status catch up, so that it is braked rather than cut off by the disarm.
+        tolerant(3 * cycle_ + std::chrono::milliseconds(20), {});
         bool cancelled = false;
         for (int axis = 0; axis < AXIS_COUNT; ++axis) {
             try {

@@ -27,13 +27,22 @@ private:
     std::int32_t code_;
 };
 
-// The user asked to quit (Ctrl-C, hang-up or termination).
+// The session must stop at once: the user asked to quit (Ctrl-C, hang-up or
+// termination), or what trelkctl prints can no longer be written (the reader of a
+// pipe went away), so nobody watches the machine any more.
 class Interrupted : public std::runtime_error {
 public:
-    Interrupted() : std::runtime_error("interrupted") {}
+    enum class Cause { QuitRequest, OutputLost };
+    explicit Interrupted(Cause cause)
+        : std::runtime_error(cause == Cause::QuitRequest ? "interrupted" : "output lost"), cause_(cause) {}
+    Cause cause() const { return cause_; }
+
+private:
+    Cause cause_;
 };
 
 inline constexpr int EXIT_USAGE = 64;
+inline constexpr int EXIT_OUTPUT_LOST = 74;
 inline constexpr int EXIT_INTERRUPTED = 130;
 
 class Session {
@@ -58,6 +67,9 @@ public:
     // Interrupted on a quit request.
     bool RunUntil(Clock::time_point deadline, const std::function<bool()>& done);
     void RunFor(Clock::duration duration) { RunUntil(Clock::now() + duration, {}); }
+    // Throws Interrupted when the user asked to quit or the output was lost; checked
+    // before every command, so that nothing new starts unwatched.
+    void StopIfAsked();
     // Long enough for the status to show what was just sent.
     void Settle();
 

@@ -1,0 +1,74 @@
+#include "tools/trelkctl/refusal_codes.h"
+
+#include <cstdlib>
+
+#include "TRELKMotionControlAPI.h"
+
+namespace trelkctl {
+
+namespace {
+
+struct Refusal {
+    std::uint32_t code;
+    const char* meaning;
+};
+
+// docs/protocol.md, "Refusal error codes".
+constexpr Refusal REFUSALS[] = {
+    {100, "motion while the drives are disarmed"},
+    {101, "axis number above 7"},
+    {102, "the move's target lies beyond a soft limit"},
+    {103, "motion towards an active limit switch"},
+    {104, "speed or acceleration not above 0, or a value that is not a finite number"},
+    {105, "move type other than 4 (absolute) or 2 (relative)"},
+    {106, "homing mode the controller does not know"},
+    {107, "homing on the home sensor while its switch is already active"},
+    {108, "the axis is busy (homing while it moves, or a move while it homes)"},
+    {109, "arm while the E-stop is active"},
+    {110, "arm without an open session, or for another session"},
+    {111, "configuration download while armed"},
+    {112, "datagram of the wrong length for its command"},
+    {113, "arm word other than 0 or 1"},
+    {114, "motion after the controller's own link timeout, before its drives went off"},
+    {315, "DAC voltage outside 0.00 V to 10.00 V"},
+};
+
+constexpr const char ERROR_CODE_MARK[] = "ErrorCode: (";
+constexpr const char CANCEL_FAILED[] = "ERROR: Cancel Motion Failed.";
+
+}  // namespace
+
+std::string RefusalMeaning(std::uint32_t code) {
+    for (const Refusal& refusal : REFUSALS) {
+        if (refusal.code == code) return refusal.meaning;
+    }
+    return "";
+}
+
+std::string ExplainRefusal(const std::string& notification) {
+    const std::size_t mark = notification.find(ERROR_CODE_MARK);
+    if (mark == std::string::npos) return "";
+    const char* digits = notification.c_str() + mark + sizeof ERROR_CODE_MARK - 1;
+    char* end = nullptr;
+    // The cancel's notification shows the code in hexadecimal, every other one in decimal.
+    const int base = notification.rfind(CANCEL_FAILED, 0) == 0 ? 16 : 10;
+    const unsigned long code = std::strtoul(digits, &end, base);
+    if (end == digits || *end != ')') return "";
+    const std::string meaning = RefusalMeaning(static_cast<std::uint32_t>(code));
+    if (meaning.empty()) return "";
+    return "controller error " + std::to_string(code) + ": " + meaning;
+}
+
+std::vector<std::string> UnreadNotifications() {
+    std::vector<std::string> texts;
+    char buffer[1024];
+    for (;;) {
+        std::int32_t length = 0;
+        zelAPIGetLastNotification(buffer, &length);
+        if (length <= 0) break;
+        texts.emplace_back(buffer, static_cast<std::size_t>(length));
+    }
+    return texts;
+}
+
+}  // namespace trelkctl
