@@ -2,7 +2,8 @@
 # One trelkctl session of this build against a trelk-sim program of another build,
 # e.g. a big-endian library against the simulator built for this machine: connect
 # (discovery, session, configuration download), arm, moves, homing, an output, the
-# DAC, data exchanges, a move the downloaded soft limit refuses, disarm, disconnect.
+# DAC, data exchanges, disarm, disconnect; then a move beyond the downloaded soft
+# limit, stopped at the limit by one controller and refused by another.
 # Both sides decode what the other one sent, so every wire field crosses the two
 # byte orders. Runs inside a private network namespace
 # (tests/support/run_in_private_network.sh).
@@ -39,23 +40,42 @@ expect_in_order() {
         esac
     done
 }
+# The simulator now running: its process, and its console's input (fd 3) and output.
+sim_out=
+# Starts a simulator with the options given, its console lines into the file $1.
+start_simulator() {
+    sim_out=$work/$1
+    shift
+    rm -f "$work/sim.in"
+    mkfifo "$work/sim.in"
+    "$simulator" --verbose "$@" <"$work/sim.in" >"$sim_out" 2>>"$work/sim.err" &
+    sim_pid=$!
+    exec 3>"$work/sim.in"
+    wait_for "$sim_out" "serving 127.0.0.1" 20 || { show simulator "$sim_out"; fail "the simulator never served"; exit 1; }
+}
+# Quits the simulator through its console; it must end cleanly.
+stop_simulator() {
+    local status
+    echo quit >&3
+    exec 3>&-
+    wait "$sim_pid"
+    status=$?
+    sim_pid=
+    [ "$status" = 0 ] || fail "the simulator ended with $status"
+}
 # Asks the simulator's console for its state: the lines it answered with, into a file.
 simulator_state() {
     local lines shown
-    lines=$(wc -l <"$work/sim.out")
-    shown=$(grep -c '^E ' "$work/sim.out")
+    lines=$(wc -l <"$sim_out")
+    shown=$(grep -c '^E ' "$sim_out")
     echo status >&3
-    wait_for_more "$work/sim.out" '^E ' "$shown" || fail "the simulator did not show its state"
-    tail -n +$((lines + 1)) "$work/sim.out" >"$work/$1"
+    wait_for_more "$sim_out" '^E ' "$shown" || fail "the simulator did not show its state"
+    tail -n +$((lines + 1)) "$sim_out" >"$work/$1"
 }
 [ -x "$simulator" ] || { echo "FAIL: no simulator program at $simulator"; exit 1; }
 
-mkfifo "$work/sim.in"
 # Z finds its home switch after 200 counts (4 units) of travel.
-"$simulator" --verbose --home-travel 200 <"$work/sim.in" >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
-exec 3>"$work/sim.in"
-wait_for "$work/sim.out" "serving 127.0.0.1" 20 || { show simulator "$work/sim.out"; fail "the simulator never served"; exit 1; }
+start_simulator sim.out --home-travel 200
 
 # ---- a session that does everything and ends disarmed and disconnected -----------
 cat >"$work/session.txt" <<'EOF'
@@ -112,31 +132,44 @@ expect_in_order "$work/sim.out" "discovery request  -> device information" "sess
     "homing Z, mode 20, home at 1, 50/s, 2000/s^2  -> acknowledged" \
     "status request, outputs 0x00000004" "DAC 2.500 V  -> acknowledged" "disarm  -> acknowledged" "session close"
 
-# ---- a move beyond X's downloaded soft limit (1000 units) is refused ---------------
+# ---- a move beyond X's downloaded soft limit (1000 units) --------------------------
+# This controller runs it up to the limit and stops there, showing the soft limit flag.
+"$trelkctl" --config "$config" arm move X 1000.5 --speed 60000 --accel 20000 status \
+    >"$work/clamped.out" 2>"$work/clamped.err"
+status=$?
+[ "$status" = 0 ] || fail "soft limit, stopped there: exit $status"
+expect_in_order "$work/clamped.out" "> move X 1000.5" "X 1000.0000 -> 1000.5000  done" \
+    "> status" $'\nX' "1000.0000" "idle" $'\nY' "-2.5000"
+simulator_state clamped-state.txt
+grep -qE '^X +100000 +no ' "$work/clamped-state.txt" || fail "soft limit: X did not stop at 100000 counts"
+grep -qF "status flags: 0x01000000" "$work/clamped-state.txt" || fail "soft limit: X's soft limit flag is not set"
+stop_simulator
+
+# A controller that refuses such a move: error 102, decoded from the refusal.
+start_simulator refusing.out --refuse-beyond-soft-limits
 "$trelkctl" --config "$config" arm move X 1000.5 --speed 6000 status >"$work/refused.out" 2>"$work/refused.err"
 status=$?
-[ "$status" = 4 ] || fail "soft limit: exit $status, expected 4"
-grep -qF "RESULT_CONTROLLER_ERROR (4)" "$work/refused.err" || fail "soft limit: no controller error reported"
-grep -qF "move X absolute 1000.5 at 100/s, 100/s^2, id 1  -> refused: error 102 (soft limit)" "$work/sim.out" ||
-    fail "soft limit: the controller did not refuse the move"
+[ "$status" = 4 ] || fail "soft limit, refused: exit $status, expected 4"
+grep -qF "(controller error 102: the move's target lies beyond a soft limit) [RESULT_CONTROLLER_ERROR (4)]" \
+    "$work/refused.err" || fail "soft limit, refused: the controller's error 102 is not reported"
+grep -qF "move X absolute 1000.5 at 100/s, 100/s^2, id 1  -> refused: error 102 (soft limit)" "$sim_out" ||
+    fail "soft limit, refused: the controller did not refuse the move"
 simulator_state refused-state.txt
-grep -qE '^X +600 +no ' "$work/refused-state.txt" || fail "soft limit: X moved"
-grep -qF "armed: no  session: 0x00000000" "$work/refused-state.txt" || fail "soft limit: not disarmed and disconnected"
-
-echo quit >&3
-exec 3>&-
-wait "$sim_pid"
-status=$?
-sim_pid=
-[ "$status" = 0 ] || fail "the simulator ended with $status"
+grep -qE '^X +0 +no ' "$work/refused-state.txt" || fail "soft limit, refused: X moved"
+grep -qF "armed: no  session: 0x00000000" "$work/refused-state.txt" ||
+    fail "soft limit, refused: not disarmed and disconnected"
+stop_simulator
 [ -s "$work/sim.err" ] && { show "simulator errors" "$work/sim.err"; fail "the simulator reported errors"; }
 
 if [ "$failures" != 0 ]; then
     show "trelkctl session" "$work/session.out"
     show "trelkctl session errors" "$work/session.err"
-    show "trelkctl soft limit" "$work/refused.out"
-    show "trelkctl soft limit errors" "$work/refused.err"
+    for run in clamped refused; do
+        show "trelkctl soft limit, $run" "$work/$run.out"
+        show "trelkctl soft limit, $run, errors" "$work/$run.err"
+    done
     show "simulator" "$work/sim.out"
+    show "simulator refusing beyond soft limits" "$work/refusing.out"
     exit 1
 fi
 echo "peer simulator session: all checks passed"
