@@ -17,4 +17,8 @@ echo "== build (bigendian preset)"
 cmake --preset bigendian >/dev/null
 cmake --build --preset bigendian -j "$jobs"
 echo "== tests (bigendian preset, under qemu-user)"
+# What this stage leaves out, and why: Debian has Qt 6 for s390x only as packages of
+# that architecture, not as a cross package, and installing those would change this
+# machine's package setup.
+echo "not built for s390x: the Qt sample and its tests (tests/sample): no Qt 6 for the target"
 ctest --preset bigendian -j "$jobs"
