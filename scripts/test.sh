@@ -30,8 +30,6 @@ cmake --build --preset sanitize -j "$jobs"
 echo "== tests (sanitize preset)"
 ctest --preset sanitize -j "$jobs"
 
-# ---- big-endian stage ---------------------------------------------------------------
 # The library, trelkctl and the tests without Qt built for s390x and run under
 # qemu-user, among them a session against this machine's trelk-sim.
 scripts/test-bigendian.sh
-# ---- end of the big-endian stage -------------------------------------------------
