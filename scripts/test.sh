@@ -29,3 +29,7 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 echo "== tests (sanitize preset)"
 ctest --preset sanitize -j "$jobs"
+
+# The library, trelkctl and the tests without Qt built for s390x and run under
+# qemu-user, among them a session against this machine's trelk-sim.
+scripts/test-bigendian.sh

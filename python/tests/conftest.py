@@ -72,8 +72,8 @@ class Simulator:
     """A trelk-sim process with its console: commands in, answers and the
     verbose log of every command received out."""
 
-    def __init__(self, program):
-        self.process = subprocess.Popen([program, "--verbose"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    def __init__(self, program, options=()):
+        self.process = subprocess.Popen([program, "--verbose", *options], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         text=True, bufsize=1)
         self.answers = queue.Queue()
         self.log = []
@@ -142,8 +142,10 @@ class Simulator:
 
 
 @pytest.fixture
-def simulator():
-    sim = Simulator(required_path("TRELK_SIM"))
+def simulator(request):
+    """trelk-sim, started with the options of a test's simulator_options mark."""
+    mark = request.node.get_closest_marker("simulator_options")
+    sim = Simulator(required_path("TRELK_SIM"), mark.args if mark else ())
     yield sim
     sim.stop()
 

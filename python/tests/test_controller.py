@@ -69,9 +69,11 @@ def test_outputs_travel_with_the_exchange_and_come_back_reported(controller, sim
 
 REFUSALS = [
     # (what, arms first, call, exception, result code, notification)
-    ("controller refuses a target beyond the soft limit", True,
-     lambda c: c.move("X", 1000.0, speed=3000), trelk.ControllerError, trelk.ResultCode.RESULT_CONTROLLER_ERROR,
-     "ERROR: Execute Motion Failed. ErrorCode: (102)"),
+    # By default the controller runs such a move up to the limit; refusing it is its option.
+    pytest.param("controller refuses a target beyond the soft limit", True,
+                 lambda c: c.move("X", 1000.0, speed=3000), trelk.ControllerError,
+                 trelk.ResultCode.RESULT_CONTROLLER_ERROR, "ERROR: Execute Motion Failed. ErrorCode: (102)",
+                 marks=pytest.mark.simulator_options("--refuse-beyond-soft-limits")),
     ("controller refuses a DAC voltage below 0 V", False,
      lambda c: c.set_dac(-1.0), trelk.ControllerError, trelk.ResultCode.RESULT_CONTROLLER_ERROR,
      "ERROR: Set DAC Output Failed. Voltage must be 0.00V - 10.00V"),
@@ -87,7 +89,12 @@ REFUSALS = [
 ]
 
 
-@pytest.mark.parametrize("what, arm, call, exception, code, notification", REFUSALS, ids=[r[0] for r in REFUSALS])
+def case_name(case):
+    return (case.values if hasattr(case, "values") else case)[0]
+
+
+@pytest.mark.parametrize("what, arm, call, exception, code, notification", REFUSALS,
+                         ids=[case_name(case) for case in REFUSALS])
 def test_a_refused_command_raises_with_its_code(controller, what, arm, call, exception, code, notification):
     if arm:
         controller.arm()
