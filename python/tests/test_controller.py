@@ -152,6 +152,15 @@ def interrupt_soon():
     threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT)).start()
 
 
+@pytest.fixture
+def keyboard_interrupt_on_sigint():
+    """Python raises KeyboardInterrupt on SIGINT only if SIGINT was not ignored when
+    it started, and a shell ignores it for the jobs it starts in the background."""
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    signal.signal(signal.SIGINT, previous)
+
+
 class Failure(Exception):
     pass
 
@@ -163,7 +172,7 @@ def fail_soon():
 @pytest.mark.parametrize("leave, exception", [(interrupt_soon, KeyboardInterrupt), (fail_soon, Failure)],
                          ids=["ctrl-c", "exception"])
 def test_leaving_the_block_stops_motion_disarms_and_disconnects(simulator, library_path, config_path, leave,
-                                                                exception):
+                                                                exception, keyboard_interrupt_on_sigint):
     with pytest.raises(exception):
         with trelk.Controller(config_path, library=library_path) as controller:
             controller.arm()
