@@ -3,6 +3,7 @@
 #include "api/configuration_download.h"
 #include "base/millisecond_clock.h"
 #include "base/notifications.h"
+#include "base/path_locks.h"
 #include "link/discovery.h"
 #include "link/serial_filter.h"
 #include "link/session.h"
@@ -21,10 +22,19 @@ ResultCode StartSession(Library& library, std::uint8_t (&reply)[DEVICE_INFO_LENG
     bool downloaded = false;
     for (int attempt = 0; attempt < DOWNLOAD_ATTEMPTS && !downloaded; ++attempt) {
         downloaded = DownloadConfig(library) == RESULT_OK;
-        if (!downloaded) platform::SleepMilliseconds(DOWNLOAD_RETRY_PAUSE_MS);
+        if (!downloaded) {
+            const ExchangeRelease letExchangeRun;
+            platform::SleepMilliseconds(DOWNLOAD_RETRY_PAUSE_MS);
+        }
+        // A data exchange on another thread dropped the new link (its notification
+        // says why); there is nothing left to download to.
+        if (!link.online) return RESULT_OFFLINE;
     }
     // The link stays up without a configuration: the caller may load one and download.
-    if (!downloaded) return RESULT_CONFIG_ERROR;
+    if (!downloaded) {
+        LeaveSessionUnconfigured(link);
+        return RESULT_CONFIG_ERROR;
+    }
     CompleteSession(link, reply, cyclePeriod, linkTimeout, MillisecondClock(library.state));
     return RESULT_OK;
 }

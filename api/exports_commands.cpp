@@ -15,44 +15,44 @@ StatusRecord& Status() { return State().status; }
 extern "C" {
 
 TRELK_API int32_t TRELK_CALL zelCmdArm(int32_t armParameter) {
-    return GuardedExport("zelCmdArm", [&] { return SendArmRequest(TheLibrary(), true, armParameter); });
+    return CommandPathExport("zelCmdArm", [&] { return SendArmRequest(TheLibrary(), true, armParameter); });
 }
 
 TRELK_API int32_t TRELK_CALL zelCmdDisarm(void) {
-    return GuardedExport("zelCmdDisarm", [] { return SendArmRequest(TheLibrary(), false, 0); });
+    return CommandPathExport("zelCmdDisarm", [] { return SendArmRequest(TheLibrary(), false, 0); });
 }
 
 TRELK_API int32_t TRELK_CALL zelCmdExecuteMove(uint32_t axis, double position, double speed, double acceleration,
                                                int32_t moveType, int32_t sequenceId) {
-    return GuardedExport("zelCmdExecuteMove", [&] {
+    return CommandPathExport("zelCmdExecuteMove", [&] {
         return ExecuteMove(Link(), Status(), State().config, axis, position, speed, acceleration, moveType, sequenceId);
     });
 }
 
 TRELK_API int32_t TRELK_CALL zelCmdCancelMove(uint32_t axis, int32_t cancelOption) {
-    return GuardedExport("zelCmdCancelMove", [&] { return CancelMove(Link(), Status(), axis, cancelOption); });
+    return CommandPathExport("zelCmdCancelMove", [&] { return CancelMove(Link(), Status(), axis, cancelOption); });
 }
 
 TRELK_API int32_t TRELK_CALL zelCmdExecuteHoming(uint32_t axis, double position, double speed, double acceleration,
                                                  int32_t reverse) {
-    return GuardedExport("zelCmdExecuteHoming",
+    return CommandPathExport("zelCmdExecuteHoming",
                          [&] { return ExecuteHoming(Link(), Status(), State().config, axis, position, speed, acceleration, reverse); });
 }
 
 TRELK_API int32_t TRELK_CALL zelCmdSetDACOutput(int32_t unused, double voltage) {
-    return GuardedExport("zelCmdSetDACOutput", [&] { return SetDACOutput(Link(), unused, voltage); });
+    return CommandPathExport("zelCmdSetDACOutput", [&] { return SetDACOutput(Link(), unused, voltage); });
 }
 
 TRELK_API int32_t TRELK_CALL zelCmdSetDigitalOutput(uint32_t port, uint32_t bit, int32_t state) {
-    return GuardedExport("zelCmdSetDigitalOutput", [&] { return SetDigitalOutput(Link(), port, bit, state); });
+    return ExchangePathExport("zelCmdSetDigitalOutput", [&] { return SetDigitalOutput(Link(), port, bit, state); });
 }
 
 TRELK_API int32_t TRELK_CALL zelCmdClearAxisPosition(int32_t axis) {
-    return GuardedExport("zelCmdClearAxisPosition", [&] { return ClearAxisPosition(Link(), Status(), axis); });
+    return CommandPathExport("zelCmdClearAxisPosition", [&] { return ClearAxisPosition(Link(), Status(), axis); });
 }
 
 TRELK_API int32_t TRELK_CALL zelCmdClearEncoderCounts(int32_t channel) {
-    return GuardedExport("zelCmdClearEncoderCounts", [&] { return ClearEncoderCounts(Link(), channel); });
+    return CommandPathExport("zelCmdClearEncoderCounts", [&] { return ClearEncoderCounts(Link(), channel); });
 }
 
 }  // extern "C"

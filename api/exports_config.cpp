@@ -9,14 +9,14 @@ using namespace trelk;
 extern "C" {
 
 TRELK_API int32_t TRELK_CALL zelAPILoadXMLConfig(const char* path) {
-    return GuardedExport("zelAPILoadXMLConfig", [&]() -> int32_t {
+    return CommandPathExport("zelAPILoadXMLConfig", [&]() -> int32_t {
         if (!path) return RejectNullPointer("zelAPILoadXMLConfig", "path");
         return LoadXMLConfig(State().config, path);
     });
 }
 
 TRELK_API int32_t TRELK_CALL zelAPIDownloadConfig(void) {
-    return GuardedExport("zelAPIDownloadConfig", [] { return DownloadConfig(TheLibrary()); });
+    return CommandPathExport("zelAPIDownloadConfig", [] { return DownloadConfig(TheLibrary()); });
 }
 
 }  // extern "C"

@@ -10,21 +10,21 @@ using namespace trelk;
 extern "C" {
 
 TRELK_API int32_t TRELK_CALL zelAPIConnect(const char* serialFilter, int32_t cyclePeriod, int32_t linkTimeout) {
-    return GuardedExport("zelAPIConnect", [&]() -> int32_t {
+    return CommandPathExport("zelAPIConnect", [&]() -> int32_t {
         if (!serialFilter) return RejectNullPointer("zelAPIConnect", "serialFilter");
         return Connect(TheLibrary(), serialFilter, cyclePeriod, linkTimeout);
     });
 }
 
 TRELK_API int32_t TRELK_CALL zelAPIDisconnect(void) {
-    return GuardedExport("zelAPIDisconnect", [] {
+    return CommandPathExport("zelAPIDisconnect", [] {
         DisconnectController(State().link, State().status);
         return RESULT_OK;
     });
 }
 
 TRELK_API int32_t TRELK_CALL zelCmdDataExchange(void) {
-    return GuardedExport("zelCmdDataExchange", [] { return DataExchange(State().link, State().status, State().counterFrequency); });
+    return ExchangePathExport("zelCmdDataExchange", [] { return DataExchange(State().link, State().status, State().counterFrequency); });
 }
 
 }  // extern "C"

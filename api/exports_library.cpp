@@ -13,11 +13,11 @@ using namespace trelk;
 extern "C" {
 
 TRELK_API int32_t TRELK_CALL zelAPIInitialize(void) {
-    return GuardedExport("zelAPIInitialize", [] { return InitializeLibrary(TheLibrary()); });
+    return CommandPathExport("zelAPIInitialize", [] { return InitializeLibrary(TheLibrary()); });
 }
 
 TRELK_API int32_t TRELK_CALL zelAPIDispose(void) {
-    return GuardedExport("zelAPIDispose", [] { return DisposeLibrary(TheLibrary()); });
+    return CommandPathExport("zelAPIDispose", [] { return DisposeLibrary(TheLibrary()); });
 }
 
 TRELK_API int32_t TRELK_CALL zelAPIGetVersion(char* version) {

@@ -6,7 +6,7 @@
 using namespace trelk;
 
 #define TRELK_STATUS_EXPORT(name, pointer, call)                                     \
-    return GuardedExport(#name, [&]() -> int32_t {                                   \
+    return ExchangePathExport(#name, [&]() -> int32_t {                              \
         if (!(pointer)) return RejectNullPointer(#name, #pointer);                   \
         return call;                                                                 \
     })
@@ -51,6 +51,9 @@ TRELK_API int32_t TRELK_CALL zelStatusGetDigitalInput(uint32_t port, uint32_t bi
 }
 TRELK_API int32_t TRELK_CALL zelStatusGetDigitalOutput(uint32_t port, uint32_t bit, uint8_t* value) {
     TRELK_STATUS_EXPORT(zelStatusGetDigitalOutput, value, GetDigitalOutput(State(), port, bit, value));
+}
+TRELK_API int32_t TRELK_CALL zelStatusGetLinkStatistics(TRELKLinkStatistics* statistics) {
+    TRELK_STATUS_EXPORT(zelStatusGetLinkStatistics, statistics, GetLinkStatistics(State(), statistics));
 }
 
 }  // extern "C"

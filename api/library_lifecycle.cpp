@@ -3,6 +3,7 @@
 #include "api/arming.h"
 #include "base/console_log.h"
 #include "base/notifications.h"
+#include "base/path_locks.h"
 #include "base/product.h"
 #include "link/session.h"
 #include "link/udp_endpoint.h"
@@ -13,6 +14,7 @@ namespace trelk {
 void ResetControllerState(ControllerState& state) {
     ReleaseEndpoint(state.link.cyclicEndpoint);
     ReleaseEndpoint(state.link.commandEndpoint);
+    ReleaseEndpoint(state.link.retiredCommandEndpoint);
     const double frequency = state.counterFrequency;
     state = ControllerState{};
     state.counterFrequency = frequency;
@@ -31,6 +33,7 @@ ResultCode DisposeLibrary(Library& library) {
     SendArmRequest(library, false, 0);
     DisconnectController(library.state.link, library.state.status);
     ReleaseConsoleOutput();
+    const ExchangeRelease letExchangeRun;
     platform::SleepMilliseconds(1000);
     return RESULT_OK;
 }

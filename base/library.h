@@ -21,7 +21,11 @@ struct Library {
     NotificationRing notifications;
     ConsoleState console;
     ArmDatagram armDatagram;
-    std::mutex exportLock;  // held by every export for its whole call
+    // The two paths' locks and the notifications' (base/path_locks.h gives the
+    // rules and the order).
+    std::mutex commandLock;
+    std::mutex exchangeLock;
+    std::mutex notificationLock;
 };
 
 // The library's one global.

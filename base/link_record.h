@@ -1,12 +1,14 @@
 #pragma once
 // The controller link's own record: endpoints, datagram buffers, the controller's
 // address and the session. Only link/ changes it, but for digitalOutputMask,
-// which the output commands set and every status request carries.
+// which the output commands set and every status request carries. Both paths
+// work on it under the exchange lock (base/path_locks.h).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "base/link_statistics.h"
 #include "platform/udp_socket.h"
 
 namespace trelk {
@@ -18,6 +20,9 @@ inline constexpr std::size_t MAX_REPLY_LENGTH = 1200;
 struct UdpEndpoint {
     platform::SocketHandle socket = platform::CLOSED_SOCKET;
     std::string localAddress;  // dotted decimal, as last opened
+    // The link was dropped while a command waited on this endpoint: the command
+    // gives up its wait, and the command path releases the endpoint when its call ends.
+    bool retired = false;
 };
 
 struct LinkRecord {
@@ -25,6 +30,14 @@ struct LinkRecord {
     std::uint8_t receiveBuffer[MAX_REPLY_LENGTH]{};
     std::unique_ptr<UdpEndpoint> commandEndpoint;
     std::unique_ptr<UdpEndpoint> cyclicEndpoint;
+    // A command endpoint the data exchange let go of while a command still waited
+    // on it; released by the command path at the end of that command's call.
+    std::unique_ptr<UdpEndpoint> retiredCommandEndpoint;
+    // The command path waits for the controller with the exchange lock let go.
+    bool commandWaiting = false;
+    // Online, but the connection's download is still under way: its link timeout
+    // and reply time are not set yet, so the data exchange does not judge the link by them.
+    bool completingConnection = false;
     bool online = false;
     // The controller's address as text for the texts, and as the binary value
     // (network byte order) every send and every reply check uses; set together.
@@ -38,6 +51,8 @@ struct LinkRecord {
     std::uint32_t sessionId = 0;
     std::uint32_t digitalOutputMask = 0;
     std::uint32_t lastReplyTime = 0;  // millisecond clock at the last accepted status reply
+    // Counted by the commands too, which take the link as const: observation, not link state.
+    mutable LinkStatistics statistics;
 };
 
 }  // namespace trelk

@@ -12,6 +12,12 @@ std::uint32_t MillisecondClock(double counterFrequency) {
     return static_cast<std::uint32_t>(static_cast<std::int64_t>(milliseconds));
 }
 
+std::uint64_t MicrosecondClock(double counterFrequency) {
+    double frequency = counterFrequency;
+    if (frequency <= 0.0 && !platform::ReadCounterFrequency(frequency)) return 0;
+    return static_cast<std::uint64_t>(static_cast<double>(platform::ReadCounter()) / frequency * 1e6);
+}
+
 std::uint32_t MillisecondClock(const ControllerState& state) { return MillisecondClock(state.counterFrequency); }
 
 }  // namespace trelk

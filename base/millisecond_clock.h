@@ -11,4 +11,7 @@ struct ControllerState;
 std::uint32_t MillisecondClock(double counterFrequency);
 std::uint32_t MillisecondClock(const ControllerState& state);
 
+// The same counter in whole microseconds, all 64 bits, for the link statistics.
+std::uint64_t MicrosecondClock(double counterFrequency);
+
 }  // namespace trelk

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "base/console_log.h"
 #include "base/library.h"
@@ -12,11 +13,13 @@ namespace trelk {
 NotificationRing& Notifications() { return TheLibrary().notifications; }
 
 void PostToRing(NotificationRing& ring, const char* text) {
+    // Both paths post; the ring's place and the console's line order stay whole.
+    std::lock_guard<std::mutex> lock(TheLibrary().notificationLock);
     ring.index += 1;
     if (ring.index >= NOTIFICATION_SLOTS) ring.index = 0;
     char* slot = ring.texts[ring.index];
     std::snprintf(slot, NOTIFICATION_CAPACITY, "%s", text);
-    ConsoleLog("%s\n", slot);
+    EchoToConsole(slot);
 }
 
 void PostNotification(const char* format, ...) {
@@ -29,6 +32,7 @@ void PostNotification(const char* format, ...) {
 }
 
 void ReadLastNotification(NotificationRing& ring, char* buffer, std::int32_t* length) {
+    std::lock_guard<std::mutex> lock(TheLibrary().notificationLock);
     if (ring.index < 0) ring.index = NOTIFICATION_SLOTS - 1;
     char* slot = ring.texts[ring.index];
     const std::size_t n = std::strlen(slot);

@@ -1,8 +1,12 @@
 #include "commands/status_queries.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "base/controller_state.h"
+#include "base/millisecond_clock.h"
+#include "link/link_statistics.h"
 
 namespace trelk {
 
@@ -113,6 +117,18 @@ ResultCode GetDigitalOutput(const ControllerState& state, std::uint32_t port, st
     if (!state.link.online) return RESULT_OFFLINE;
     if (bit > 7 || !PortInRange(port)) return RESULT_INVALID_ARGUMENT;
     *value = Flag(IsBitSet(state.status.image.digitalOutputs, (port - FIRST_IO_PORT) * 8 + bit));
+    return RESULT_OK;
+}
+
+ResultCode GetLinkStatistics(const ControllerState& state, TRELKLinkStatistics* statistics) {
+    const std::uint32_t offered = statistics->size;
+    if (offered < LINK_STATISTICS_FIRST_SIZE) return RESULT_INVALID_ARGUMENT;
+    TRELKLinkStatistics report = ReportLinkStatistics(state.link.statistics, MicrosecondClock(state.counterFrequency));
+    // Every member is a 32-bit word: a size between two members gets the whole ones only.
+    const std::uint32_t written =
+        std::min<std::uint32_t>(offered, sizeof report) / sizeof(std::uint32_t) * sizeof(std::uint32_t);
+    report.size = written;
+    std::memcpy(statistics, &report, written);
     return RESULT_OK;
 }
 

@@ -4,6 +4,7 @@
 // status, the axis scale), so they take the whole state.
 #include <cstdint>
 
+#include "TRELKMotionControlAPI.h"
 #include "base/controller_state.h"
 #include "base/result_codes.h"
 
@@ -23,5 +24,10 @@ ResultCode GetMotionSequenceID(const ControllerState& state, std::uint32_t axis,
 ResultCode GetEncoderCounts(const ControllerState& state, std::uint32_t channel, std::int32_t* value);
 ResultCode GetDigitalInput(const ControllerState& state, std::uint32_t port, std::uint32_t bit, std::uint8_t* value);
 ResultCode GetDigitalOutput(const ControllerState& state, std::uint32_t port, std::uint32_t bit, std::uint8_t* value);
+// Copies the link's counters into the caller's struct, as much of it as both this
+// version and the caller's size (whole members only) know; size then says how much.
+// Online or not. RESULT_INVALID_ARGUMENT, nothing written, when the caller's size is
+// smaller than the first version's struct.
+ResultCode GetLinkStatistics(const ControllerState& state, TRELKLinkStatistics* statistics);
 
 }  // namespace trelk

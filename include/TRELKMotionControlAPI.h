@@ -7,10 +7,30 @@
  * Nothing is allocated for the caller: every buffer and out-value belongs to
  * the caller, who supplies the room each function states.
  *
- * Threads: the library starts none. Every function takes one process-wide
- * lock for its whole call, so calls made from several threads run one after
- * another. zelCmdDataExchange must be called periodically (for example every
- * 10 ms) while online; it keeps the status current and watches the link.
+ * zelCmdDataExchange must be called periodically (for example every 10 ms) while
+ * online; it keeps the status current and watches the link.
+ *
+ * Threads: the library starts none. Its functions form two paths, each with a
+ * lock of its own, so that a cyclic exchange keeps its period while another
+ * thread sends commands:
+ *   exchange path: zelCmdDataExchange, zelCmdSetDigitalOutput, every zelStatus...
+ *     function;
+ *   command path: every other zelCmd... function, zelAPIConnect, zelAPIDisconnect,
+ *     zelAPIDownloadConfig, zelAPILoadXMLConfig, zelAPIInitialize, zelAPIDispose.
+ * Calls of one path run one after another. A call of the exchange path may run
+ * while one of the command path is under way: it never waits while a command
+ * waits for the controller's answer or pauses, only for the moments in which the
+ * command reads or changes the state (a datagram built and sent, an answer taken;
+ * zelAPILoadXMLConfig for as long as it reads its file). zelAPIGetVersion,
+ * zelAPIOpenConsole, zelAPIGetConsoleQuitEvent and zelAPIGetLastNotification
+ * belong to neither path and may be called from any thread at any time.
+ * While zelAPIConnect downloads the configuration the link is already online: the
+ * exchange path keeps the status current, and the link timeout counts from the end
+ * of the connection. When the data exchange drops the link (link timeout, session
+ * mismatch, firmware refusal) while a command waits for its answer, the command
+ * stops waiting at once and returns RESULT_OFFLINE, posting that the link closed
+ * while it waited: whether the controller carried the command out is unknown.
+ * Called from one thread, the library behaves exactly as without the locks.
  *
  * Flags passed in count only their low byte; flags returned are one byte, 0 or 1.
  */
@@ -193,6 +213,46 @@ TRELK_API int32_t TRELK_CALL zelStatusGetEncoderCounts(uint32_t channel, int32_t
 TRELK_API int32_t TRELK_CALL zelStatusGetDigitalInput(uint32_t port, uint32_t bit, uint8_t* value);
 /* Digital output bit 0-7 of port 11-14, as the controller reports it. */
 TRELK_API int32_t TRELK_CALL zelStatusGetDigitalOutput(uint32_t port, uint32_t bit, uint8_t* value);
+
+/* ---- Link statistics --------------------------------------------------- */
+
+/* How healthy the link is. The caller sets size to sizeof(TRELKLinkStatistics)
+ * before the call; later versions may append members, never move one. Counts
+ * are modulo 2^32. Members marked [connection] start again from zero when a
+ * connection opens a session; [library] ones count since zelAPIInitialize. */
+typedef struct TRELKLinkStatistics {
+    uint32_t size;                    /* in: bytes the caller's struct has; out: bytes written */
+    uint32_t statusRequestsSent;      /* [connection] by zelCmdDataExchange */
+    uint32_t repliesCommitted;        /* [connection] status replies taken in as the status */
+    /* [connection] datagrams on the cyclic endpoint passed over, by reason: */
+    uint32_t passedOverForeignSender; /* not from the controller's address */
+    uint32_t passedOverShort;         /* too short for their code (a status reply needs 404 bytes) */
+    uint32_t passedOverWrongCode;     /* not a status reply */
+    uint32_t passedOverWrongSession;  /* another session's reply (the link is dropped for it) */
+    uint32_t passedOverEmptyOrOversized; /* no byte, or longer than 1200 bytes */
+    uint32_t acknowledgementsTaken;   /* [connection] commands and records the controller acknowledged */
+    uint32_t refusals;                /* [connection] commands, records and status requests it refused */
+    uint32_t noResponses;             /* [connection] commands that ran out of tries */
+    /* [connection] status request sent to its reply taken in [microseconds]. Replies
+     * carry no request number: each answers the oldest request still unanswered, and
+     * requests whose replies were lost are given up at the next exchange that takes a
+     * reply, so a lost reply may show once as a round trip one cycle too long. All 0
+     * while roundTripsMeasured is 0. */
+    uint32_t roundTripsMeasured;
+    uint32_t roundTripMinMicroseconds;
+    uint32_t roundTripMeanMicroseconds;
+    uint32_t roundTripMaxMicroseconds;
+    uint32_t newestReplyAgeMilliseconds; /* [connection] since the newest committed reply; 0xFFFFFFFF: none yet */
+    uint32_t linkTimeouts;            /* [library] links dropped because no reply came within the link timeout */
+    uint32_t reconnections;           /* [library] connections made after the first one */
+} TRELKLinkStatistics;
+
+/* Fills *statistics with the link's counters, up to statistics->size bytes (a
+ * larger struct of a later version gets what this version knows, and size says
+ * how much that is). Belongs to the exchange path; also works while offline, when
+ * it shows the last connection's figures. RESULT_INVALID_ARGUMENT when statistics
+ * is null or size is smaller than this first version of the struct (72 bytes). */
+TRELK_API int32_t TRELK_CALL zelStatusGetLinkStatistics(TRELKLinkStatistics* statistics);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 #include "link/acknowledgement.h"
 
 #include "base/notifications.h"
+#include "base/path_locks.h"
 #include "link/reply_check.h"
 #include "link/udp_endpoint.h"
 #include "platform/clock.h"
@@ -17,6 +18,11 @@ AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* rece
     const ExpectedReply expected{code, expectedSender};
     int left = tries < 0 ? 0 : tries;
     for (;;) {
+        if (endpoint != nullptr && endpoint->retired) {
+            PostNotification("ERROR: Link to the controller closed while waiting for its answer; whether the command "
+                             "was carried out is unknown");
+            return AWAIT_LINK_LOST;
+        }
         if (IsOpen(endpoint) &&
             platform::WaitReadable(endpoint->socket, READY_CHECK_MICROSECONDS) == platform::Readiness::Ready) {
             std::uint32_t source = 0;
@@ -38,6 +44,7 @@ AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* rece
         --left;
         // Spend the millisecond between tries waiting for the answer instead of
         // sleeping through it, so it is taken the moment it arrives.
+        const ExchangeRelease letExchangeRun;
         if (IsOpen(endpoint)) {
             platform::WaitReadable(endpoint->socket, BETWEEN_TRIES_MICROSECONDS);
         } else {
@@ -47,7 +54,14 @@ AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* rece
 }
 
 ResultCode ResultFromAwait(AwaitResult result) {
-    return result == AWAIT_REFUSED ? RESULT_CONTROLLER_ERROR : RESULT_NO_RESPONSE;
+    switch (result) {
+        case AWAIT_REFUSED:
+            return RESULT_CONTROLLER_ERROR;
+        case AWAIT_LINK_LOST:
+            return RESULT_OFFLINE;
+        default:
+            return RESULT_NO_RESPONSE;
+    }
 }
 
 }  // namespace trelk

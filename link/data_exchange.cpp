@@ -6,6 +6,7 @@
 #include "base/notifications.h"
 #include "base/product.h"
 #include "link/disarm_report.h"
+#include "link/link_statistics.h"
 #include "link/reply_check.h"
 #include "link/session.h"
 #include "link/status_codec.h"
@@ -40,9 +41,11 @@ ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFr
     EncodeStatusRequest(link.requestBuffer, link.digitalOutputMask);
     SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, link.requestBuffer,
                  STATUS_REQUEST_LENGTH);
+    CountStatusRequestSent(link.statistics, MicrosecondClock(counterFrequency));
 
     const std::uint32_t now = MillisecondClock(counterFrequency);
-    if (now - link.lastReplyTime > link.linkTimeout) {
+    if (!link.completingConnection && now - link.lastReplyTime > link.linkTimeout) {
+        link.statistics.linkTimeouts += 1;
         PostNotification("ERROR: Connection has timed out.");
         DisconnectController(link, status);
         return RESULT_OFFLINE;
@@ -60,24 +63,30 @@ ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFr
             platform::ReceiveFrom(endpoint->socket, link.receiveBuffer, MAX_REPLY_LENGTH, &source, nullptr);
         // An empty or oversized datagram is passed over like a foreign one, so that
         // replies queued behind it are still taken in.
-        if (length <= 0) continue;
+        if (length <= 0) {
+            CountPassedOver(link.statistics, PASSED_OVER_EMPTY_OR_OVERSIZED);
+            continue;
+        }
         const wire::ConstBytes reply(link.receiveBuffer, static_cast<std::size_t>(length));
         // Only the controller's own datagrams count; others are passed over like foreign codes.
-        const ReplyKind kind = ClassifyReply(reply, source, expected);
-        if (kind == REPLY_REFUSED) {
+        const ReplyReason reason = ExplainReply(reply, source, expected);
+        CountPassedOver(link.statistics, reason);
+        if (reason == REASON_REFUSED) {
             DisconnectController(link, status);
             PostNotification("ERROR: %s Firmware Version Mismatch", PRODUCT_NAME);
             return RESULT_CONTROLLER_ERROR;
         }
-        if (kind != REPLY_ACKNOWLEDGED) continue;
+        if (reason != REASON_ACKNOWLEDGED) continue;
 
         link.lastReplyTime = MillisecondClock(counterFrequency);
         const StatusImage next = DecodeStatusImage(reply);
         if (next.sessionId != link.sessionId) {
+            CountPassedOver(link.statistics, PASSED_OVER_WRONG_SESSION);
             PostNotification("ERROR: Session ID Mismatch. Morvo Connection closed");
             DisconnectController(link, status);
             return RESULT_SESSION_MISMATCH;
         }
+        CountReplyCommitted(link.statistics, MicrosecondClock(counterFrequency));
         DetectMovingAxes(status, next);
         if (status.image.armed != 0 && next.armed == 0) {
             ReportDisarm(status, status.image, next);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/notifications.h"
+#include "base/path_locks.h"
 #include "base/product.h"
 #include "base/wire.h"
 #include "link/dotted_address.h"
@@ -18,6 +19,7 @@ constexpr long READY_CHECK_MICROSECONDS = 10;
 
 // Waits out the rest of a poll, taking a reply the moment it arrives.
 void PausePoll(const UdpEndpoint* endpoint) {
+    const ExchangeRelease letExchangeRun;
     if (IsOpen(endpoint)) {
         platform::WaitReadable(endpoint->socket, DISCOVERY_POLL_MS * 1000L);
     } else {

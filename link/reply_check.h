@@ -24,17 +24,37 @@ struct ExpectedReply {
     std::size_t acknowledgedLength = REPLY_ERROR_CODE;  // shortest acknowledgement that counts
 };
 
-// Classifies the bytes of one received datagram from source: only the expected
-// sender counts, and only the reply code at offset 4 (the first word is never
-// examined). A refusal needs its reply code; an acknowledgement at least
-// acknowledgedLength bytes.
-inline ReplyKind ClassifyReply(wire::ConstBytes datagram, std::uint32_t source, const ExpectedReply& expected) {
-    if (datagram.size() < REPLY_ERROR_CODE || source != expected.sender) return REPLY_UNRELATED;
+// What one received datagram is to a request: its answer, or why it is passed over.
+enum ReplyReason : int {
+    REASON_ACKNOWLEDGED,
+    REASON_REFUSED,
+    REASON_FOREIGN_SENDER,
+    REASON_SHORT,       // shorter than its code needs
+    REASON_WRONG_CODE,  // neither the acknowledgement nor the refusal of the request
+};
+
+// Judges the bytes of one received datagram from source: only the expected sender
+// counts, and only the reply code at offset 4 (the first word is never examined).
+// A refusal needs its reply code; an acknowledgement at least acknowledgedLength bytes.
+inline ReplyReason ExplainReply(wire::ConstBytes datagram, std::uint32_t source, const ExpectedReply& expected) {
+    if (source != expected.sender) return REASON_FOREIGN_SENDER;
+    if (datagram.size() < REPLY_ERROR_CODE) return REASON_SHORT;
     const std::uint32_t replyCode = wire::LoadU32(datagram, REPLY_CODE);
-    if (replyCode == (expected.code | REFUSED_FLAGS)) return REPLY_REFUSED;
-    if (replyCode == (expected.code | ACK_FLAG) && datagram.size() >= expected.acknowledgedLength)
-        return REPLY_ACKNOWLEDGED;
-    return REPLY_UNRELATED;
+    if (replyCode == (expected.code | REFUSED_FLAGS)) return REASON_REFUSED;
+    if (replyCode != (expected.code | ACK_FLAG)) return REASON_WRONG_CODE;
+    return datagram.size() >= expected.acknowledgedLength ? REASON_ACKNOWLEDGED : REASON_SHORT;
+}
+
+// The same judgement where only the answer matters.
+inline ReplyKind ClassifyReply(wire::ConstBytes datagram, std::uint32_t source, const ExpectedReply& expected) {
+    switch (ExplainReply(datagram, source, expected)) {
+        case REASON_ACKNOWLEDGED:
+            return REPLY_ACKNOWLEDGED;
+        case REASON_REFUSED:
+            return REPLY_REFUSED;
+        default:
+            return REPLY_UNRELATED;
+    }
 }
 
 }  // namespace trelk

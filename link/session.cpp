@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "base/notifications.h"
+#include "base/path_locks.h"
 #include "base/product.h"
 #include "base/wire.h"
+#include "link/link_statistics.h"
 #include "link/reply_check.h"
 #include "link/udp_endpoint.h"
 #include "platform/clock.h"
@@ -18,6 +20,8 @@ constexpr unsigned SESSION_OPEN_PAUSE_MS = 50;
 
 void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod) {
     link.online = true;
+    link.completingConnection = true;
+    StartConnectionStatistics(link.statistics);
     const std::uint16_t firmware = wire::LoadU16(reply, INFO_FIRMWARE);
     PostNotification("%s: ZEL Motion Control API Version: %s, Board: %04X, FW %X.%02X, Serial %X, FPGA: %04X, IP: %s "
                      "Adapter: %s\n",
@@ -35,6 +39,7 @@ void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], st
     wire::StoreU32(reply, SESSION_CYCLE_PERIOD, static_cast<std::uint32_t>(cyclePeriod));
     SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, reply,
                  SESSION_REQUEST_LENGTH);
+    const ExchangeRelease letExchangeRun;
     platform::SleepMilliseconds(SESSION_OPEN_PAUSE_MS);
 }
 
@@ -44,7 +49,10 @@ void CompleteSession(LinkRecord& link, const std::uint8_t (&reply)[DEVICE_INFO_L
     link.cyclePeriod = static_cast<std::uint16_t>(cyclePeriod);
     link.linkTimeout = static_cast<std::uint16_t>(linkTimeout);
     link.lastReplyTime = now;
+    link.completingConnection = false;
 }
+
+void LeaveSessionUnconfigured(LinkRecord& link) { link.completingConnection = false; }
 
 void DisconnectController(LinkRecord& link, StatusRecord& status) {
     WritePacketHeader(link.requestBuffer, CODE_SESSION);
@@ -55,8 +63,18 @@ void DisconnectController(LinkRecord& link, StatusRecord& status) {
                      SESSION_REQUEST_LENGTH);
     }
     ReleaseEndpoint(link.cyclicEndpoint);
-    ReleaseEndpoint(link.commandEndpoint);
+    if (link.commandWaiting && link.commandEndpoint) {
+        // A command waits on it with the exchange lock let go: closing the socket
+        // under it could hand its number to another socket before the wait looks
+        // again. The command sees the mark and gives up; its call releases the endpoint.
+        ReleaseEndpoint(link.retiredCommandEndpoint);
+        link.commandEndpoint->retired = true;
+        link.retiredCommandEndpoint = std::move(link.commandEndpoint);
+    } else {
+        ReleaseEndpoint(link.commandEndpoint);
+    }
     link.online = false;
+    link.completingConnection = false;
     link.digitalOutputMask = 0;
     link.controllerAddress.clear();
     link.controllerNetworkAddress = 0;

@@ -23,8 +23,14 @@ void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], st
 void CompleteSession(LinkRecord& link, const std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
                      std::int32_t linkTimeout, std::uint32_t now);
 
+// Every download attempt failed: the link stays up unconfigured, with the link
+// timeout and reply time it had before, by which the data exchange judges it again.
+void LeaveSessionUnconfigured(LinkRecord& link);
+
 // Session close (if a cyclic endpoint exists), endpoints released, link state and
-// the committed status cleared.
+// the committed status cleared. A command endpoint on which a command waits
+// meanwhile (the data exchange dropping the link) is retired instead: marked, and
+// kept in retiredCommandEndpoint until the command path's call ends.
 void DisconnectController(LinkRecord& link, StatusRecord& status);
 
 }  // namespace trelk

@@ -1,5 +1,7 @@
 #include "link/transaction.h"
 
+#include "base/path_locks.h"
+#include "link/link_statistics.h"
 #include "link/protocol.h"
 #include "link/udp_endpoint.h"
 #include "platform/clock.h"
@@ -20,10 +22,14 @@ TransactionResult SendAcknowledged(const LinkRecord& link, const AcknowledgedCom
     const UdpEndpoint* endpoint = link.commandEndpoint.get();
     DiscardWaitingDatagrams(endpoint);
     SendDatagram(endpoint, link.controllerNetworkAddress, COMMAND_PORT, datagram.data(), datagram.size());
-    if (command.pauseMilliseconds > 0) platform::SleepMilliseconds(command.pauseMilliseconds);
+    if (command.pauseMilliseconds > 0) {
+        const ExchangeRelease letExchangeRun;
+        platform::SleepMilliseconds(command.pauseMilliseconds);
+    }
     TransactionResult result{AWAIT_NO_RESPONSE, 0};
     result.outcome = AwaitAcknowledgement(endpoint, receiveBuffer, command.code, command.tries, result.errorCode,
                                           link.controllerNetworkAddress);
+    CountAwaitOutcome(link.statistics, result.outcome);
     return result;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: first a warnings-as-errors build, then the
 # fuzz target for a bounded time, then the whole suite again under AddressSanitizer
-# and UndefinedBehaviorSanitizer. Socket tests run in private network namespaces.
+# and UndefinedBehaviorSanitizer, then the two-thread tests and benchmark under
+# ThreadSanitizer. Socket tests run in private network namespaces.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,4 +31,12 @@ cmake --build --preset sanitize -j "$jobs"
 echo "== tests (sanitize preset)"
 ctest --preset sanitize -j "$jobs"
 
+# A command waiting on one thread while the exchange runs, and drops the link, on another.
+scripts/test-tsan.sh
+
+# The library, trelkctl and the tests without Qt built for s390x and run under
+# qemu-user, among them a session against this machine's trelk-sim.
+scripts/test-bigendian.sh
+
+# The DLLs for 64- and 32-bit Windows callers, their suites under wine.
 scripts/test-windows.sh

@@ -21,11 +21,11 @@ inline sim::Options LateAnswers() {
 
 // A fresh library with a configuration marked loaded (the records' contents do not
 // matter for timing), connected to the simulator. False after SkipWithError.
-inline bool ConnectLibrary(benchmark::State& run, std::int32_t linkTimeout = 60000) {
+inline bool ConnectLibrary(benchmark::State& run, std::int32_t linkTimeout = 60000, std::int32_t cyclePeriod = 10) {
     zelAPIInitialize();
     State().config.configLoaded = true;
     for (AxisConfig& axis : State().config.axisConfig) axis.CountsPerUnit = 1.0f;
-    if (zelAPIConnect("", 10, linkTimeout) == RESULT_OK) return true;
+    if (zelAPIConnect("", cyclePeriod, linkTimeout) == RESULT_OK) return true;
     run.SkipWithError("no connection to the simulator");
     return false;
 }

@@ -109,6 +109,26 @@ def test_a_refused_command_raises_with_its_code(controller, what, arm, call, exc
     assert controller.online
 
 
+def test_link_statistics_count_the_exchange_and_the_ends_of_commands(controller):
+    connected = controller.link_statistics()
+    assert connected.acknowledgements_taken > 0  # the connection's download
+    assert connected.refusals == 0 and connected.no_responses == 0
+    assert connected.link_timeouts == 0 and connected.reconnections == 0
+    # The background exchange counts on its own.
+    assert controller.wait_until(lambda: controller.link_statistics().replies_committed >= 10, 2.0)
+    with pytest.raises(trelk.ControllerError):
+        controller.set_dac(-1.0)  # refused by the controller
+    controller.set_dac(2.5)
+    statistics = controller.link_statistics()
+    assert statistics.refusals == 1
+    assert statistics.acknowledgements_taken == connected.acknowledgements_taken + 1
+    assert statistics.status_requests_sent >= statistics.replies_committed >= 10
+    assert statistics.passed_over == 0
+    assert statistics.round_trips_measured > 0
+    assert 0 < statistics.round_trip_min_us <= statistics.round_trip_mean_us <= statistics.round_trip_max_us
+    assert statistics.newest_reply_age_ms is not None
+
+
 def test_a_disarm_the_controller_makes_by_itself_is_raised_with_its_reason(controller, simulator):
     controller.arm()
     simulator.command("estop")
@@ -132,6 +152,15 @@ def interrupt_soon():
     threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT)).start()
 
 
+@pytest.fixture
+def keyboard_interrupt_on_sigint():
+    """Python raises KeyboardInterrupt on SIGINT only if SIGINT was not ignored when
+    it started, and a shell ignores it for the jobs it starts in the background."""
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    signal.signal(signal.SIGINT, previous)
+
+
 class Failure(Exception):
     pass
 
@@ -143,7 +172,7 @@ def fail_soon():
 @pytest.mark.parametrize("leave, exception", [(interrupt_soon, KeyboardInterrupt), (fail_soon, Failure)],
                          ids=["ctrl-c", "exception"])
 def test_leaving_the_block_stops_motion_disarms_and_disconnects(simulator, library_path, config_path, leave,
-                                                                exception):
+                                                                exception, keyboard_interrupt_on_sigint):
     with pytest.raises(exception):
         with trelk.Controller(config_path, library=library_path) as controller:
             controller.arm()

@@ -23,6 +23,7 @@ C_TYPES = {
     "uint8_t*": ctypes.POINTER(ctypes.c_uint8),
     "int32_t*": ctypes.POINTER(ctypes.c_int32),
     "double*": ctypes.POINTER(ctypes.c_double),
+    "TRELKLinkStatistics*": ctypes.POINTER(library.LinkStatisticsStruct),
 }
 
 
@@ -55,6 +56,30 @@ def test_every_export_of_the_header_is_bound_with_its_exact_types():
         assert result == "int32_t", name
         assert bound[name] == arguments, f"{name}: bound {bound[name]}, declared {arguments}"
     assert library.RESULT_TYPE is ctypes.c_int32
+
+
+def test_link_statistics_struct_is_the_headers_member_for_member():
+    body = re.search(r"typedef struct TRELKLinkStatistics \{(.*?)\} TRELKLinkStatistics;", HEADER.read_text(), re.S)
+    assert body, "no TRELKLinkStatistics in the header"
+    text = re.sub(r"/\*.*?\*/", "", body.group(1), flags=re.S)
+    members = re.findall(r"(\w+)\s+(\w+)\s*;", text)
+    assert [name for _, name in members] == [name for name, _ in library.LinkStatisticsStruct._fields_]
+    assert all(c_type == "uint32_t" for c_type, _ in members)
+    assert all(c_type is ctypes.c_uint32 for _, c_type in library.LinkStatisticsStruct._fields_)
+    assert ctypes.sizeof(library.LinkStatisticsStruct) == 4 * len(members)
+
+
+def test_link_statistics_offline_are_empty_and_a_short_struct_is_refused(library_path):
+    api = trelk.Api(library_path)
+    api.initialize()
+    statistics = api.link_statistics()
+    assert isinstance(statistics, trelk.LinkStatistics)
+    assert statistics.status_requests_sent == 0 and statistics.passed_over == 0
+    assert statistics.newest_reply_age_ms is None
+    short = library.LinkStatisticsStruct()
+    short.size = ctypes.sizeof(short) - 4
+    with pytest.raises(trelk.InvalidArgumentError):
+        api.call("zelStatusGetLinkStatistics", ctypes.byref(short))
 
 
 def test_loaded_library_carries_the_prototypes(library_path):

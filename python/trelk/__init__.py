@@ -25,7 +25,7 @@ from .errors import (
     WrongArmStateError,
 )
 from .library import ENVIRONMENT_VARIABLE, PROTOTYPES, LibraryNotFound, load_library
-from .status import AXIS_NAMES, AxisStatus, Status
+from .status import AXIS_NAMES, AxisStatus, LinkStatistics, Status
 
 __version__ = "1.1.0"
 
@@ -40,6 +40,7 @@ __all__ = [
     "InternalError",
     "InvalidArgumentError",
     "LibraryNotFound",
+    "LinkStatistics",
     "NoResponseError",
     "OfflineError",
     "PROTOTYPES",

@@ -2,8 +2,7 @@
 
 Every call goes through one lock of this module's Api object together with
 the reading of the notifications it posted, so that an exception carries the
-words of its own failure even while another thread exchanges the status. The
-library itself serialises its exports with a process-wide lock as well."""
+words of its own failure even while another thread exchanges the status."""
 
 import ctypes
 import threading
@@ -11,7 +10,8 @@ from collections import deque
 
 from . import library as _library
 from .errors import ResultCode, error_for
-from .status import AXIS_COUNT, AXIS_NAMES, ENCODER_CHANNELS, INPUT_BITS, OUTPUT_BITS, PORTS, AxisStatus, Status
+from .status import (AXIS_COUNT, AXIS_NAMES, ENCODER_CHANNELS, INPUT_BITS, OUTPUT_BITS, PORTS, AxisStatus,
+                     LinkStatistics, Status)
 
 NOTIFICATIONS_KEPT = 200
 
@@ -188,6 +188,13 @@ class Api:
 
     def output(self, port, bit):
         return self._flag("zelStatusGetDigitalOutput", port, bit)
+
+    def link_statistics(self):
+        """The link's counters as a LinkStatistics; also offline (the last connection's)."""
+        raw = _library.LinkStatisticsStruct()
+        raw.size = ctypes.sizeof(raw)
+        self.call("zelStatusGetLinkStatistics", ctypes.byref(raw))
+        return LinkStatistics.from_struct(raw)
 
     def status(self):
         """Every field of the committed status, read under one hold of the lock

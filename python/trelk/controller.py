@@ -6,9 +6,9 @@
 
 On entering the block the library is reset, the configuration loaded and the
 controller connected (which downloads the configuration and disarms). While
-connected, a thread calls zelCmdDataExchange every cycle period; the library
-serialises its exports with its own lock, so commands from the caller's
-thread and the exchange run one after the other. On leaving the block, also by
+connected, a thread calls zelCmdDataExchange every cycle period; the binding
+holds a lock of its own around each call and its notifications, so commands
+from the caller's thread and the exchange run one after the other. On leaving the block, also by
 an exception or Ctrl-C (KeyboardInterrupt), motion still in progress is
 cancelled, the drives are disarmed and the controller is disconnected.
 """
@@ -358,6 +358,10 @@ class Controller:
     def status(self):
         """The whole committed status as a Status."""
         return self.api.status()
+
+    def link_statistics(self):
+        """The link's counters as a trelk.LinkStatistics."""
+        return self.api.link_statistics()
 
     @property
     def online(self):

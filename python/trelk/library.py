@@ -1,9 +1,9 @@
 """Finding and loading the shared library, and the prototype of every export.
 
-The library serialises its exports with one process-wide lock: a call made
-while another thread is inside an export waits until that call returns. The
-binding relies on this for its background status exchange and adds no locking
-of its own around single calls.
+The library's exports are safe to call from several threads: the data
+exchange and the status reads run beside a command that waits for its
+answer (the header says which may run at the same time as which). Api adds a
+lock of its own around each call and the notifications it posted.
 """
 
 import ctypes
@@ -26,6 +26,34 @@ _buffer = ctypes.c_char_p  # a caller-owned buffer the export writes into
 _p_u8 = ctypes.POINTER(ctypes.c_uint8)
 _p_i32 = ctypes.POINTER(ctypes.c_int32)
 _p_f64 = ctypes.POINTER(ctypes.c_double)
+
+
+class LinkStatisticsStruct(ctypes.Structure):
+    """TRELKLinkStatistics of the header, member for member; size is set by the caller."""
+
+    _fields_ = [
+        ("size", ctypes.c_uint32),
+        ("statusRequestsSent", ctypes.c_uint32),
+        ("repliesCommitted", ctypes.c_uint32),
+        ("passedOverForeignSender", ctypes.c_uint32),
+        ("passedOverShort", ctypes.c_uint32),
+        ("passedOverWrongCode", ctypes.c_uint32),
+        ("passedOverWrongSession", ctypes.c_uint32),
+        ("passedOverEmptyOrOversized", ctypes.c_uint32),
+        ("acknowledgementsTaken", ctypes.c_uint32),
+        ("refusals", ctypes.c_uint32),
+        ("noResponses", ctypes.c_uint32),
+        ("roundTripsMeasured", ctypes.c_uint32),
+        ("roundTripMinMicroseconds", ctypes.c_uint32),
+        ("roundTripMeanMicroseconds", ctypes.c_uint32),
+        ("roundTripMaxMicroseconds", ctypes.c_uint32),
+        ("newestReplyAgeMilliseconds", ctypes.c_uint32),
+        ("linkTimeouts", ctypes.c_uint32),
+        ("reconnections", ctypes.c_uint32),
+    ]
+
+
+_p_link_statistics = ctypes.POINTER(LinkStatisticsStruct)
 
 # Every export: (name, argument types). Each returns a result code (int32_t).
 PROTOTYPES = (
@@ -67,9 +95,8 @@ PROTOTYPES = (
     ("zelStatusGetEncoderCounts", (_u32, _p_i32)),
     ("zelStatusGetDigitalInput", (_u32, _u32, _p_u8)),
     ("zelStatusGetDigitalOutput", (_u32, _u32, _p_u8)),
-    # Link statistics: the status export that reports the link's counters joins
-    # this table with the prototype its header entry gives, and Controller gains
-    # a reader for it beside status(). Nothing here guesses at its shape.
+    # Link statistics
+    ("zelStatusGetLinkStatistics", (_p_link_statistics,)),
 )
 
 RESULT_TYPE = _i32

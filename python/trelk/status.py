@@ -1,7 +1,7 @@
 """The controller's state as the last committed status reply shows it."""
 
 from dataclasses import dataclass, field
-from typing import Dict, Tuple
+from typing import Dict, Optional, Tuple
 
 AXIS_NAMES = "XYZABCDE"
 AXIS_COUNT = 8
@@ -56,3 +56,59 @@ class Status:
 
     def output(self, port, bit):
         return bool(self.outputs[port] >> bit & 1)
+
+
+NO_REPLY_YET = 0xFFFFFFFF
+
+
+@dataclass(frozen=True)
+class LinkStatistics:
+    """How healthy the link is (zelStatusGetLinkStatistics). The counts up to
+    newest_reply_age_ms start from zero with each connection; link_timeouts and
+    reconnections count since the library was initialised."""
+
+    status_requests_sent: int
+    replies_committed: int        # status replies taken in as the status
+    passed_over_foreign_sender: int
+    passed_over_short: int
+    passed_over_wrong_code: int
+    passed_over_wrong_session: int
+    passed_over_empty_or_oversized: int
+    acknowledgements_taken: int
+    refusals: int
+    no_responses: int
+    round_trips_measured: int
+    round_trip_min_us: int        # from a status request sent to its reply taken in; 0 while none measured
+    round_trip_mean_us: int
+    round_trip_max_us: int
+    newest_reply_age_ms: Optional[int]  # None: no reply yet on this connection
+    link_timeouts: int
+    reconnections: int
+
+    @property
+    def passed_over(self):
+        """Every datagram passed over, whatever the reason."""
+        return (self.passed_over_foreign_sender + self.passed_over_short + self.passed_over_wrong_code
+                + self.passed_over_wrong_session + self.passed_over_empty_or_oversized)
+
+    @classmethod
+    def from_struct(cls, s):
+        return cls(
+            status_requests_sent=s.statusRequestsSent,
+            replies_committed=s.repliesCommitted,
+            passed_over_foreign_sender=s.passedOverForeignSender,
+            passed_over_short=s.passedOverShort,
+            passed_over_wrong_code=s.passedOverWrongCode,
+            passed_over_wrong_session=s.passedOverWrongSession,
+            passed_over_empty_or_oversized=s.passedOverEmptyOrOversized,
+            acknowledgements_taken=s.acknowledgementsTaken,
+            refusals=s.refusals,
+            no_responses=s.noResponses,
+            round_trips_measured=s.roundTripsMeasured,
+            round_trip_min_us=s.roundTripMinMicroseconds,
+            round_trip_mean_us=s.roundTripMeanMicroseconds,
+            round_trip_max_us=s.roundTripMaxMicroseconds,
+            newest_reply_age_ms=None if s.newestReplyAgeMilliseconds == NO_REPLY_YET else s.newestReplyAgeMilliseconds,
+            link_timeouts=s.linkTimeouts,
+            reconnections=s.reconnections,
+        )

@@ -29,7 +29,7 @@ constexpr const char* EXPORTS[] = {
     "zelCmdClearEncoderCounts", "zelStatusIsOnline", "zelStatusIsArmed", "zelStatusGetSerial",
     "zelStatusGetFollowError", "zelStatusGetFollowErrorBits", "zelStatusIsHomeFound", "zelStatusIsMoving",
     "zelStatusGetAxisPosition", "zelStatusIsMotionDone", "zelStatusGetMotionSequenceID", "zelStatusGetEncoderCounts",
-    "zelStatusGetDigitalInput", "zelStatusGetDigitalOutput"};
+    "zelStatusGetDigitalInput", "zelStatusGetDigitalOutput", "zelStatusGetLinkStatistics"};
 
 constexpr int MOVE_ABSOLUTE = 4;
 constexpr double TARGET = 5.0;  // [units] of axis X

@@ -11,8 +11,8 @@ if [ "$exported" != "$declared" ]; then
     diff <(echo "$declared") <(echo "$exported") || true
     exit 1
 fi
-if [ "$count" -ne 33 ]; then
-    echo "expected 33 exports, found $count"
+if [ "$count" -ne 34 ]; then
+    echo "expected 34 exports, found $count"
     exit 1
 fi
 soname=$(readelf -d "$library" | sed -nE 's/.*Library soname: \[(.*)\]/\1/p')
@@ -20,4 +20,4 @@ case "$soname" in
     libTRELKMotionControlAPI.so.[0-9]*) ;;
     *) echo "unexpected SONAME '$soname'"; exit 1 ;;
 esac
-echo "33 exports, SONAME $soname"
+echo "34 exports, SONAME $soname"

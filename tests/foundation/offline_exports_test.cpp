@@ -102,3 +102,42 @@ TEST_F(OfflineExports, DisposeWhenNeverConnectedPostsArmRefusalAndOffline) {
     EXPECT_EQ(zelAPIDispose(), RESULT_OK);
     EXPECT_EQ(DrainNotifications(), (std::vector<std::string>{OFFLINE_ARM, "TRELK is offline"}));
 }
+
+// The struct may grow: the caller says how much room it has, and gets whole members
+// up to what this version knows.
+TEST_F(OfflineExports, LinkStatisticsFillAsMuchAsTheCallerOffers) {
+    EXPECT_EQ(zelStatusGetLinkStatistics(nullptr), RESULT_INVALID_ARGUMENT);
+    EXPECT_EQ(DrainNotifications(),
+              (std::vector<std::string>{
+                  "ERROR: zelStatusGetLinkStatistics Failed. Argument 'statistics' must not be a null pointer"}));
+
+    // A later version's struct: this version's members, then room it leaves alone.
+    struct Larger {
+        TRELKLinkStatistics known;
+        std::uint32_t later[4];
+    };
+    for (const std::uint32_t size : {0u, 4u, static_cast<std::uint32_t>(sizeof(TRELKLinkStatistics)) - 4}) {
+        Larger room;
+        std::memset(&room, 0xAB, sizeof room);
+        room.known.size = size;
+        EXPECT_EQ(zelStatusGetLinkStatistics(&room.known), RESULT_INVALID_ARGUMENT) << size;
+        EXPECT_EQ(room.known.size, size) << "written although refused";
+        EXPECT_EQ(room.known.statusRequestsSent, 0xABABABABu);
+    }
+
+    for (const std::uint32_t size : {static_cast<std::uint32_t>(sizeof(Larger)),
+                                     static_cast<std::uint32_t>(sizeof(TRELKLinkStatistics)) + 2}) {
+        Larger room;
+        std::memset(&room, 0xAB, sizeof room);
+        room.known.size = size;
+        EXPECT_EQ(zelStatusGetLinkStatistics(&room.known), RESULT_OK) << size;
+        EXPECT_EQ(room.known.size, sizeof(TRELKLinkStatistics));
+        // Never connected: nothing counted, no reply yet.
+        EXPECT_EQ(room.known.statusRequestsSent, 0u);
+        EXPECT_EQ(room.known.reconnections, 0u);
+        EXPECT_EQ(room.known.newestReplyAgeMilliseconds, 0xFFFFFFFFu);
+        for (const std::uint32_t word : room.later) EXPECT_EQ(word, 0xABABABABu);
+    }
+    EXPECT_EQ(sizeof(TRELKLinkStatistics), 72u) << "the first version's struct, which callers compiled against";
+    EXPECT_TRUE(DrainNotifications().empty());
+}

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks an installed tree and builds and runs a C program against it alone, once
-# through the CMake package and once through pkg-config.
-# Usage: build_consumer.sh PREFIX WORK_DIR C_COMPILER CONSUMER_SOURCE_DIR [EXTRA_C_FLAGS]
+# through the CMake package and once through pkg-config. A cross compiler's program
+# runs through the target's emulator (EMULATOR: its command line).
+# Usage: build_consumer.sh PREFIX WORK_DIR C_COMPILER CONSUMER_SOURCE_DIR [EXTRA_C_FLAGS [EMULATOR]]
 set -euo pipefail
 prefix=$1 work=$2 cc=$3 consumer=$4 extra_flags=${5:-}
+read -ra emulator <<<"${6:-}"
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
@@ -21,7 +23,7 @@ soname=$(readelf -d "$libdir/libTRELKMotionControlAPI.so" | sed -n 's/.*(SONAME)
 
 expect_version() {
     local program=$1 output
-    output=$("$program") || fail "$program exited with $?"
+    output=$("${emulator[@]}" "$program") || fail "$program exited with $?"
     [ "$output" = "1.01" ] || fail "$program printed '$output', expected 1.01"
     echo "$program: $output"
 }

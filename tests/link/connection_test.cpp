@@ -73,10 +73,10 @@ TEST_F(Connection, ConnectsDownloadsAndOpensTheSession) {
     // What the controller now holds is the configuration, byte for byte.
     for (int axis = 0; axis < AXIS_COUNT; ++axis) {
         SCOPED_TRACE(axis);
-        EXPECT_EQ(simulator->AxisConfigRecord(axis), Bytes(state.config.axisConfig[axis]));
-        EXPECT_EQ(simulator->PidConfigRecord(axis), Bytes(state.config.pidConfig[axis]));
+        EXPECT_EQ(simulator->AxisConfigRecord(axis), WireImage(state.config.axisConfig[axis]));
+        EXPECT_EQ(simulator->PidConfigRecord(axis), WireImage(state.config.pidConfig[axis]));
     }
-    EXPECT_EQ(simulator->IoConfigRecord(), Bytes(state.config.ioConfig));
+    EXPECT_EQ(simulator->IoConfigRecord(), WireImage(state.config.ioConfig));
 }
 
 TEST_F(Connection, WithoutAConfigurationStaysOnlineButUnconfigured) {

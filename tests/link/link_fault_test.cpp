@@ -52,7 +52,7 @@ protected:
         EXPECT_EQ(simulator->ReceivedWithCode(CODE_PID_CONFIG).size(), 8u);
         EXPECT_EQ(simulator->ReceivedWithCode(CODE_IO_CONFIG).size(), 1u);
         for (int axis = 0; axis < AXIS_COUNT; ++axis)
-            EXPECT_EQ(simulator->AxisConfigRecord(axis), Bytes(State().config.axisConfig[axis])) << "axis " << axis;
+            EXPECT_EQ(simulator->AxisConfigRecord(axis), WireImage(State().config.axisConfig[axis])) << "axis " << axis;
     }
 };
 

@@ -6,10 +6,12 @@
 # its end, once with the simulator killed mid-move, when it must fail within the
 # link timeout instead of waiting forever. Also: the installed trelkctl finds the
 # installed example configuration when none is given. Runs inside a private network
-# namespace (tests/support/run_in_private_network.sh).
-# Usage: readme_example_test.sh BUILD_DIR WORK_DIR C_COMPILER README [EXTRA_C_FLAGS]
+# namespace (tests/support/run_in_private_network.sh). In a cross build the
+# programs, the example's among them, start through the target's emulator.
+# Usage: readme_example_test.sh BUILD_DIR WORK_DIR C_COMPILER README [EXTRA_C_FLAGS [EMULATOR]]
 set -uo pipefail
 build_dir=$1 work=$2 cc=$3 readme=$4 extra_flags=${5:-}
+read -ra emulator <<<"${6:-}"
 
 rm -rf "$work"
 mkdir -p "$work/run" "$work/elsewhere"
@@ -23,7 +25,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # shellcheck source=../support/wait_helpers.sh
 . "$(dirname "$0")/../support/wait_helpers.sh"
 start_simulator() {
-    "$prefix/bin/trelk-sim" --no-input --verbose >"$1" 2>&1 &
+    "${emulator[@]}" "$prefix/bin/trelk-sim" --no-input --verbose >"$1" 2>&1 &
     simulator=$!
     pids+=("$simulator")
     wait_for "$1" "trelk-sim: serving" || fail "trelk-sim did not start: $(cat "$1")"
@@ -48,7 +50,7 @@ cp "$prefix/share/TRELKMotionControlAPI/trelkConfig.xml" "$work/run/"
 
 # To its end.
 start_simulator "$work/sim1.out"
-(cd "$work/run" && "$app" >"$work/app1.out" 2>"$work/app1.err")
+(cd "$work/run" && "${emulator[@]}" "$app" >"$work/app1.out" 2>"$work/app1.err")
 status=$?
 [ "$status" = 0 ] || fail "the example exited $status: $(cat "$work/app1.err")"
 grep -qx "X at 25.000" "$work/app1.out" || fail "the example did not report X at 25: $(cat "$work/app1.out")"
@@ -57,7 +59,7 @@ wait_exit "$simulator" 100 >/dev/null
 
 # The controller gone mid-move: the link timeout (2 s) ends the wait with a failure.
 start_simulator "$work/sim2.out"
-(cd "$work/run" && exec "$app" >"$work/app2.out" 2>"$work/app2.err") &
+(cd "$work/run" && exec "${emulator[@]}" "$app" >"$work/app2.out" 2>"$work/app2.err") &
 example=$!
 pids+=("$example")
 wait_for "$work/sim2.out" "move X" || fail "the example sent no move: $(cat "$work/app2.err")"
@@ -75,7 +77,7 @@ grep -qF "ERROR: Connection has timed out." "$work/app2.err" || fail "the timeou
 
 # The installed trelkctl, run where there is no configuration, takes the installed example.
 start_simulator "$work/sim3.out"
-(cd "$work/elsewhere" && "$prefix/bin/trelkctl" status >"$work/ctl.out" 2>"$work/ctl.err")
+(cd "$work/elsewhere" && "${emulator[@]}" "$prefix/bin/trelkctl" status >"$work/ctl.out" 2>"$work/ctl.err")
 status=$?
 [ "$status" = 0 ] || fail "installed trelkctl exited $status: $(cat "$work/ctl.err")"
 grep -qF "XML Configuration Loaded ($prefix/share/TRELKMotionControlAPI/trelkConfig.xml)" "$work/ctl.out" ||

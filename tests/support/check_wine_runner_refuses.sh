@@ -2,7 +2,8 @@
 # The guard of run_under_wine.sh: it refuses while a wineserver runs in the network
 # namespace it was started from (a wine program could reach the real network
 # through that server), and where an interface other than loopback is up; a
-# wineserver in another namespace, as every parallel test has, is no reason to.
+# wineserver in another namespace, as every parallel test has, is no reason to; and
+# it runs Windows programs only.
 # Everything happens in a namespace of this check's own, which the runner takes
 # for the machine's, and the "wineserver" is a stand-in (a copy of sleep under
 # that name): no real wineserver runs outside a private namespace.
@@ -73,6 +74,14 @@ run env TRELK_IN_PRIVATE_NETWORK=1 TRELK_MACHINE_NETNS=elsewhere "$runner" "$@"
 [ "$status" -eq 2 ] || fail "ran where an interface other than loopback is up (status $status)"
 grep -q "an interface other than loopback is up" "$folder/err" || fail "no reason given: $(cat "$folder/err")"
 ip link del trelkref0
+
+# 4. A Linux script: refused, since wine would run it and lose its exit status.
+begin
+printf '#!/bin/sh\nexit 3\n' >"$folder/fails.sh"
+chmod +x "$folder/fails.sh"
+run "$runner" "$folder/fails.sh"
+[ "$status" -eq 2 ] || fail "ran a program that is not a Windows one (status $status)"
+grep -q "is not a Windows program" "$folder/err" || fail "no reason given: $(cat "$folder/err")"
 
 echo "$((cases - failed)) passed, $failed failed"
 [ "$failed" -eq 0 ]

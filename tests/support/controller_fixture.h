@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,32 +13,23 @@
 #include "base/controller_state.h"
 #include "platform/udp_socket.h"
 #include "sim/simulator.h"
+#include "sim/wire.h"
 #include "tests/support/notification_reader.h"
+#include "tests/support/wire_image.h"
 
 namespace trelk::test {
 
+// Datagram fields as the controller reads them: little-endian, whatever the host.
 inline std::uint32_t Word(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-    std::uint32_t word = 0;
-    std::memcpy(&word, bytes.data() + offset, sizeof word);
-    return word;
+    return sim::wire::LoadU32(bytes, offset);
 }
 
 inline std::uint16_t Half(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-    std::uint16_t half = 0;
-    std::memcpy(&half, bytes.data() + offset, sizeof half);
-    return half;
+    return sim::wire::LoadU16(bytes, offset);
 }
 
 inline float Float(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-    float value = 0;
-    std::memcpy(&value, bytes.data() + offset, sizeof value);
-    return value;
-}
-
-template <class Record>
-std::vector<std::uint8_t> Bytes(const Record& record) {
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(&record);
-    return std::vector<std::uint8_t>(begin, begin + sizeof record);
+    return sim::wire::LoadF32(bytes, offset);
 }
 
 // A configuration in memory whose every record differs, as a load would leave it.

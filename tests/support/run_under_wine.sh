@@ -39,6 +39,12 @@ refuse_foreign_wineservers() {
 }
 
 refuse_foreign_wineservers
+# Wine would start a Linux program or script as it is, and its exit status would be
+# lost on the way: only Windows programs ("MZ") run here.
+if [ "$(head -c 2 "$1" 2>/dev/null)" != MZ ]; then
+    echo "refusing to run under wine: $1 is not a Windows program" >&2
+    exit 2
+fi
 if [ "${TRELK_IN_PRIVATE_NETWORK:-}" != "1" ]; then
     export TRELK_MACHINE_NETNS=$machine_namespace
     exec "$here/run_in_private_network.sh" "$0" "$@"

@@ -3,10 +3,11 @@
 // the controller would send them: exact control over what arrives, and in which order.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstddef>
 #include <vector>
 
 #include "base/controller_state.h"
+#include "base/wire.h"
 #include "platform/udp_socket.h"
 
 namespace trelk::test {
@@ -30,9 +31,10 @@ public:
         return image;
     }
 
+    // The first length bytes of the reply, little-endian as the controller sends it.
     void Send(const StatusImage& image, std::size_t length = sizeof(StatusImage)) {
-        std::vector<std::uint8_t> bytes(length, 0);
-        std::memcpy(bytes.data(), &image, std::min(length, sizeof image));
+        std::vector<std::uint8_t> bytes = Encode(image);
+        bytes.resize(length, 0);
         SendBytes(bytes);
     }
 
@@ -47,6 +49,37 @@ public:
     }
 
 private:
+    static std::vector<std::uint8_t> Encode(const StatusImage& image) {
+        std::vector<std::uint8_t> bytes(sizeof image, 0);
+#define TRELK_PUT(field) wire::Put(bytes, offsetof(StatusImage, field), image.field)
+        TRELK_PUT(header);
+        TRELK_PUT(replyCode);
+        TRELK_PUT(armed);
+        TRELK_PUT(span10);
+        TRELK_PUT(sequenceId);
+        TRELK_PUT(span44);
+        TRELK_PUT(position);
+        TRELK_PUT(span108);
+        TRELK_PUT(encoderCount);
+        TRELK_PUT(followError);
+        TRELK_PUT(span248);
+        TRELK_PUT(digitalInputsLow);
+        TRELK_PUT(digitalInputsHigh);
+        TRELK_PUT(digitalOutputs);
+        TRELK_PUT(span304);
+        TRELK_PUT(sessionId);
+        TRELK_PUT(vectorLevel);
+        TRELK_PUT(bufferSize);
+        TRELK_PUT(span320);
+        TRELK_PUT(statusFlags);
+        TRELK_PUT(faultFlags);
+        TRELK_PUT(span332);
+        TRELK_PUT(homeFlags);
+        TRELK_PUT(span338);
+#undef TRELK_PUT
+        return bytes;
+    }
+
     platform::SocketHandle socket_;
     std::uint32_t address_ = 0;
     bool bound_ = false;

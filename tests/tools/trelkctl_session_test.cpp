@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -482,12 +483,55 @@ TEST_F(TrelkctlTest, WatchConnectsAgainAfterAPulledCableAndGoesOn) {
                                      "Configuration Downloaded Success",
                                      "connected again to controller a1b2c3 (configuration downloaded again, disarmed)",
                                      " s  ", "> status", "axis  position"});
+    // The watch's link line counts the lost link and the new connection.
+    ExpectInOrder(process.Stdout(), {"> watch 3", "link  sent ", "timeouts 0  reconnections 0", "connected again",
+                                     "link  sent ", "timeouts 1  reconnections 1", "> status"});
     EXPECT_EQ(simulator_->ReceivedWithCode(0xD027).size(), 8u) << "the configuration was not downloaded again";
     const std::vector<sim::Datagram> arms = simulator_->ReceivedWithCode(CODE_ARM);
     ASSERT_FALSE(arms.empty());
     EXPECT_EQ(arms.front().bytes.at(8), 0) << "the new connection did not disarm first";
     EXPECT_NE(simulator_->SessionId(), firstSession);
     EXPECT_TRUE(SessionClosed()) << "the session was not closed at the end";
+}
+
+// The counter after a name in trelkctl's output ("status requests sent   21"), or -1.
+long CounterAfter(const std::string& text, const std::string& name) {
+    const std::size_t at = text.find(name);
+    if (at == std::string::npos) return -1;
+    return std::strtol(text.c_str() + at + name.size(), nullptr, 10);
+}
+
+TEST_F(TrelkctlTest, StatsShowsTheLinksCountersWithDatagramsPassedOverByReason) {
+    StartSimulator();
+    simulator_->NextStatusReplyLength(100);  // the first reply of the session is too short to take in
+    const TrelkctlResult result =
+        Run({"arm", "move", "X", "5", "--speed", "6000", "--accel", "2000", "stats", "disarm"});
+    ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+
+    ExpectInOrder(result.out, {"> stats", "link statistics of this connection", "status requests sent",
+                               "replies taken in", "datagrams passed over", "acknowledgements taken", "refusals",
+                               "no responses", "round trip min/mean/max", "newest reply", "link timeouts",
+                               "reconnections", "> disarm"});
+    const std::string stats = result.out.substr(result.out.find("> stats"));
+    EXPECT_NE(stats.find("foreign sender 0, short 1, wrong code 0, wrong session 0, empty or oversized 0"),
+              std::string::npos)
+        << stats;
+    EXPECT_EQ(CounterAfter(stats, "datagrams passed over"), 1);
+    const long sent = CounterAfter(stats, "status requests sent");
+    const long taken = CounterAfter(stats, "replies taken in");
+    EXPECT_GT(taken, 0);
+    // The short reply answered a request and was not taken in; the newest may be on its way.
+    EXPECT_LE(taken, sent - 1) << stats;
+    EXPECT_GE(taken, sent - 2) << stats;
+    // The download's records, the arm and the move, every one acknowledged.
+    const long acknowledged = static_cast<long>(simulator_->ReceivedWithCode(0xD027).size() +
+                                                simulator_->ReceivedWithCode(0xD02A).size() +
+                                                simulator_->ReceivedWithCode(CODE_IO_CONFIG).size()) +
+                              1 /* disarm of the download */ + 1 /* arm */ + 1 /* move */;
+    EXPECT_EQ(CounterAfter(stats, "acknowledgements taken"), acknowledged) << stats;
+    EXPECT_EQ(CounterAfter(stats, "no responses"), 0);
+    EXPECT_EQ(CounterAfter(stats, "reconnections"), 0);
+    EXPECT_EQ(stats.find("none yet"), std::string::npos) << "no reply counted as taken in";
 }
 
 // A move is not resumed over a new connection: the session ends with the lost link.

@@ -144,11 +144,27 @@ std::vector<CommandForm> BuildForms() {
          }});
 
     forms.push_back(
+        {"stats", CommandKind::Stats,
+         {"trelkctl stats", "show how healthy the link to the controller is", SESSION_SYNOPSIS + "stats",
+          "Prints the link's counters since this connection opened: status requests sent and replies taken in, "
+          "datagrams passed over on the status endpoint by reason (not from the controller's address, too short, "
+          "another reply code, another session's reply, empty or longer than any reply), acknowledgements taken, "
+          "refusals and commands left without an answer, the round trip from a status request to its reply "
+          "(least, mean and greatest) and how long ago the newest reply came; then, since the library started, "
+          "the links dropped for want of a reply (link timeouts) and the connections made after the first. "
+          "watch prints the same figures as one line below each status line.",
+          "trelkctl stats\ntrelkctl arm move X 10 disarm stats"},
+         [](CLI::App&, Command&) { return [] {}; }});
+
+    forms.push_back(
         {"watch", CommandKind::Watch,
          {"trelkctl watch", "show the live status for a number of seconds",
           SESSION_SYNOPSIS + "watch SECONDS [--interval MS] [--axes AXES] [--port PORT]",
           "Prints one line per interval with the arm state, the positions of the chosen axes and the inputs and "
-          "outputs of one port, while the status keeps being exchanged. When the link drops (a pulled cable, a "
+          "outputs of one port, while the status keeps being exchanged, and below it a line of the link's "
+          "counters (see trelkctl help stats): requests sent, replies taken, datagrams passed over, refusals, "
+          "commands unanswered, round trip least/mean/greatest, the newest reply's age, link timeouts and "
+          "reconnections; with --json only the status objects. When the link drops (a pulled cable, a "
           "controller that restarted) the watch connects again by itself and goes on; the new connection downloads "
           "the configuration again, which leaves the controller disarmed. Ctrl-C ends the watch and the session.",
           "trelkctl watch 10\ntrelkctl watch 5 --interval 100 --axes XYZA --port 12"},

@@ -15,6 +15,7 @@ inline constexpr int ALL_AXES = -1;
 enum class CommandKind {
     Discover,
     Status,
+    Stats,
     Watch,
     Arm,
     Disarm,

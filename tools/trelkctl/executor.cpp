@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "TRELKMotionControlAPI.h"
+#include "tools/trelkctl/link_report.h"
 #include "tools/trelkctl/status_json.h"
 #include "tools/trelkctl/status_report.h"
 #include "tools/trelkctl/trace_command.h"
@@ -64,6 +65,12 @@ void Status(Output& output, const Command& command) {
     output.Line(command.json ? StatusJson(report) : FormatStatusTable(report));
 }
 
+void Stats(Output& output) {
+    TRELKLinkStatistics statistics;
+    Require(ReadLinkStatistics(statistics), "cannot read the link statistics");
+    output.Line(FormatLinkStatistics(statistics));
+}
+
 void Watch(Session& session, Output& output, const Command& command) {
     const Clock::time_point start = Clock::now();
     const Clock::time_point end = start + Seconds(command.seconds);
@@ -73,8 +80,14 @@ void Watch(Session& session, Output& output, const Command& command) {
         StatusReport report;
         Require(ReadStatus(report), "cannot read the status");
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        output.Line(command.json ? StatusJson(report, elapsed)
-                                 : FormatWatchLine(elapsed, report, command.watchAxes, command.watchPort));
+        if (command.json) {
+            output.Line(StatusJson(report, elapsed));
+            return;
+        }
+        output.Line(FormatWatchLine(elapsed, report, command.watchAxes, command.watchPort));
+        TRELKLinkStatistics statistics;
+        Require(ReadLinkStatistics(statistics), "cannot read the link statistics");
+        output.Line(FormatLinkLine(statistics));
     };
     for (;;) {
         try {
@@ -304,6 +317,7 @@ void Execute(Session& session, Output& output, const Command& command) {
     switch (command.kind) {
         case CommandKind::Discover: return;  // runs alone, without a session (discover.h)
         case CommandKind::Status: return Status(output, command);
+        case CommandKind::Stats: return Stats(output);
         case CommandKind::Watch: return Watch(session, output, command);
         case CommandKind::Arm: return Arm(session, output, command);
         case CommandKind::Disarm: return Disarm(session, output);
