@@ -2,6 +2,7 @@
 // The console echo of the library: "[HH:MM:SS] " and the text. Opening, giving
 // up and writing hold the library's notification lock, as both paths post.
 #include "platform/console.h"
+#include "platform/printf_format.h"
 
 namespace trelk {
 
@@ -17,7 +18,7 @@ void OpenConsole();
 void ReleaseConsoleOutput();
 
 // Writes one line to the console, if one was opened; stores nothing.
-void ConsoleLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ConsoleLog(const char* format, ...) TRELK_PRINTF_FORMAT(1, 2);
 
 // The echo of one notification text, with its line end; the caller holds the
 // library's notification lock.

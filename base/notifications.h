@@ -3,6 +3,8 @@
 // back and echoed to the console.
 #include <cstdint>
 
+#include "platform/printf_format.h"
+
 namespace trelk {
 
 inline constexpr int NOTIFICATION_SLOTS = 10;
@@ -17,7 +19,7 @@ NotificationRing& Notifications();
 
 // Formats printf-style (texts longer than 1023 characters are cut), keeps the
 // text in the ring and echoes it to the console as data.
-void PostNotification(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PostNotification(const char* format, ...) TRELK_PRINTF_FORMAT(1, 2);
 
 void PostToRing(NotificationRing& ring, const char* text);
 

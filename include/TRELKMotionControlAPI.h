@@ -39,6 +39,11 @@
 
 #include <stdint.h>
 
+/* Calling convention and exports. On 32-bit Windows every function is __stdcall
+ * and the DLL exports it by its plain name ("zelCmdArm", no "@4"), so callers can
+ * bind it with GetProcAddress; the import library maps the decorated names that
+ * compilers emit. 64-bit Windows and Linux have one calling convention. Callers
+ * define nothing; the library's own build defines TRELK_BUILDING_LIBRARY. */
 #if defined(_WIN32) && !defined(_WIN64)
 #define TRELK_CALL __stdcall
 #else
@@ -91,9 +96,16 @@ TRELK_API int32_t TRELK_CALL zelAPIGetVersion(char* version);
  * process; they signal the quit event (zelAPIGetConsoleQuitEvent). Opens once. */
 TRELK_API int32_t TRELK_CALL zelAPIOpenConsole(void);
 
-/* POSIX form of the console's quit message: *fd receives the read end of a pipe
- * that becomes readable (one byte per event) when the user asks to quit; -1
- * before zelAPIOpenConsole. Watch it in the event loop and quit. Always RESULT_OK. */
+/* The console's quit event: *fd receives it once zelAPIOpenConsole ran, -1 before.
+ * Watch it in the event loop and quit when it fires. Always RESULT_OK.
+ * POSIX: the read end of a pipe that becomes readable (one byte per event) when
+ *   the user asks to quit.
+ * Windows: the value of an event HANDLE; kernel handles keep their value in 32
+ *   bits, so HANDLE quit = (HANDLE)(intptr_t)*fd. A manual-reset event, signalled
+ *   by Ctrl-C, Ctrl-Break, closing the console, logoff and shutdown, and then left
+ *   signalled; wait on it with WaitForSingleObject or MsgWaitForMultipleObjects.
+ *   The same events post WM_QUIT to the thread that called zelAPIOpenConsole.
+ *   The handle belongs to the library: do not close it. */
 TRELK_API int32_t TRELK_CALL zelAPIGetConsoleQuitEvent(int32_t* fd);
 
 /* Hands out the newest unread notification, newest first, each once. buffer

@@ -6,8 +6,10 @@
 
 namespace trelk::platform {
 
-using SocketHandle = int;
-inline constexpr SocketHandle CLOSED_SOCKET = -1;
+// An open socket, or CLOSED_SOCKET. Opaque and as wide as a pointer, whatever
+// the system's own socket type is (a descriptor here, a pointer-sized handle there).
+enum class SocketHandle : std::uintptr_t {};
+inline constexpr SocketHandle CLOSED_SOCKET{~std::uintptr_t{0}};
 
 SocketHandle CreateUdpSocket();
 // Sends to a broadcast address are refused unless the socket is allowed to make them.

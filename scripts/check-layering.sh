@@ -4,6 +4,10 @@
 # (commands and config are siblings and do not include each other; the public
 # header include/ may be included from anywhere). Prints the folder include graph
 # with edge counts, and fails on an edge against that order or on a cycle.
+# Operating system headers are included only by the per-OS implementations in
+# platform/posix/ and platform/win32/: every other folder of the library, and the
+# platform headers they include, name no header with a ".h" (the standard C++
+# headers have none; the public C header is exempt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -57,6 +61,12 @@ for folder in "${folders[@]}"; do
     [ "${colour[$folder]:-white}" = white ] && visit "$folder"
 done
 
+while IFS= read -r line; do
+    echo "layering: OS header outside platform/posix and platform/win32: $line"
+    failed=1
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*\.h>' "${folders[@]}" \
+             --include='*.h' --include='*.cpp' --exclude-dir=posix --exclude-dir=win32 || true)
+
 total=0
 for edge in "${!edges[@]}"; do total=$(( total + edges[$edge] )); done
 if [ "$failed" -ne 0 ]; then
@@ -64,6 +74,6 @@ if [ "$failed" -ne 0 ]; then
     echo "layering: FAILED"
     exit 1
 fi
-echo "layering: ${#edges[@]} folder edges, $total #include lines, all downwards, no cycle"
+echo "layering: ${#edges[@]} folder edges, $total #include lines, all downwards, no cycle; OS headers only in platform/posix and platform/win32"
 [ "${1:-}" = "--graph" ] && report
 exit 0

@@ -37,3 +37,6 @@ scripts/test-tsan.sh
 # The library, trelkctl and the tests without Qt built for s390x and run under
 # qemu-user, among them a session against this machine's trelk-sim.
 scripts/test-bigendian.sh
+
+# The DLLs for 64- and 32-bit Windows callers, their suites under wine.
+scripts/test-windows.sh

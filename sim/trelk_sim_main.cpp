@@ -118,11 +118,12 @@ void Print(const std::string& text, std::FILE* stream = stdout) {
 }
 
 // Ends the process without waiting for the input thread, which may sit in a
-// read of standard input that never returns.
+// read of standard input that never returns. No exit handlers are registered, so
+// _Exit (which every C run-time has) does what quick_exit would.
 [[noreturn]] void Exit(int status) {
     std::fflush(stdout);
     std::fflush(stderr);
-    std::quick_exit(status);
+    std::_Exit(status);
 }
 
 }  // namespace
@@ -289,7 +290,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::AttachConsole();
-    const int quitEvent = platform::ConsoleQuitEvent();
+    const platform::QuitEvent quitEvent = platform::ConsoleQuitEvent();
 
     char banner[300];
     std::snprintf(banner, sizeof banner,
@@ -324,8 +325,8 @@ int main(int argc, char** argv) {
 
     bool running = true;
     while (running) {
-        if (quitEvent >= 0) {
-            if (platform::WaitReadable(quitEvent, 20000) == platform::Readiness::Ready) {
+        if (quitEvent != platform::NO_QUIT_EVENT) {
+            if (platform::WaitQuitEvent(quitEvent, 20000)) {
                 Print("trelk-sim: quit event");
                 break;
             }

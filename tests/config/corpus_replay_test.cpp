@@ -33,7 +33,7 @@ TEST(FuzzCorpusReplay, EveryInputLoadsOrFailsWithItsCode) {
     int loaded = 0;
     for (const auto& file : files) {
         SCOPED_TRACE(file.string());
-        const int32_t result = zelAPILoadXMLConfig(file.c_str());
+        const int32_t result = zelAPILoadXMLConfig(file.string().c_str());
         EXPECT_TRUE(result == RESULT_OK || result == RESULT_INVALID_ARGUMENT || result == RESULT_CONFIG_ERROR)
             << result;
         EXPECT_EQ(trelk::State().config.configLoaded, result == RESULT_OK);

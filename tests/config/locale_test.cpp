@@ -15,7 +15,7 @@ namespace {
 class CommaLocale : public testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"}) {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "German_Germany.1252"}) {
             // Numbers follow LC_NUMERIC alone.
             if (std::setlocale(LC_NUMERIC, name)) break;
         }

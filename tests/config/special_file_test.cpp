@@ -1,9 +1,13 @@
 // Paths that name something other than a configuration-sized regular file: a
 // load must neither block on it nor read it into memory without end.
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +23,28 @@ using trelk::test::ConfigFolder;
 using trelk::test::LastNotification;
 
 namespace {
+
+#if defined(_WIN32)
+
+// Opening a pipe or a device on Windows never waits and reading NUL ends at once,
+// so the load runs here; what matters is that neither counts as a file.
+TEST(SpecialFileTest, PipeAndDeviceAreRefused) {
+    const std::string pipe = "\\\\.\\pipe\\trelk-special-file-" + std::to_string(GetCurrentProcessId());
+    // An instance waiting for a client: opening the name connects to it.
+    const HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const std::string cases[] = {pipe, "NUL"};
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        zelAPIInitialize();
+        EXPECT_EQ(zelAPILoadXMLConfig(path.c_str()), RESULT_CONFIG_ERROR);
+        EXPECT_EQ(LastNotification(), "ERROR: Load XML Config Failed. Unable to load XML configuration file '" + path +
+                                          "': it is not a regular file");
+    }
+    CloseHandle(server);
+}
+
+#else
 
 // Runs the load in a child that an alarm ends if the open blocks and whose
 // address space is capped so that an endless read fails instead of eating the
@@ -50,6 +76,8 @@ TEST(SpecialFileTest, FifoAndDeviceAreRefusedWithoutBlocking) {
                     Refused(path, "it is not a regular file"));
     }
 }
+
+#endif
 
 TEST(SpecialFileTest, FileLargerThanTheCapIsRefused) {
     ConfigFolder folder;

@@ -11,6 +11,7 @@
 #include "link/udp_endpoint.h"
 #include "platform/udp_socket.h"
 #include "tests/support/notification_reader.h"
+#include "tests/support/private_network.h"
 
 using namespace trelk;
 using trelk::test::DrainNotifications;
@@ -107,6 +108,7 @@ TEST_F(Acknowledgement, AnyFirstWordIsAccepted) {
 }
 
 TEST_F(Acknowledgement, MatchingAnswerFromAnotherAddressIsDropped) {
+    if (const char* why = trelk::test::SecondLoopbackSourceUnavailable()) GTEST_SKIP() << why;
     Peer impostor("127.0.0.2");
     ASSERT_TRUE(impostor.bound());
     impostor.Send(endpoint_, PACKET_MAGIC, CODE | REFUSED_FLAGS, 99);

@@ -9,6 +9,7 @@
 
 #include "TRELKMotionControlAPI.h"
 #include "base/controller_state.h"
+#include "platform/clock.h"
 #include "tests/support/notification_reader.h"
 
 using trelk::test::DrainNotifications;
@@ -38,7 +39,9 @@ TEST(LibraryFrame, InitializeResetsTheStateAndSaysSo) {
     EXPECT_EQ(state.status.image.armed, 0);
     EXPECT_EQ(state.link.controllerAddress, "0.0.0.0");
     EXPECT_EQ(state.link.adapterAddress, "0.0.0.0");
-    EXPECT_EQ(state.counterFrequency, 1e9);
+    double frequency = 0.0;
+    ASSERT_TRUE(trelk::platform::ReadCounterFrequency(frequency));
+    EXPECT_EQ(state.counterFrequency, frequency);
 }
 
 TEST(LibraryFrame, NullBuffersAreRefusedInsteadOfWrittenThrough) {

@@ -5,6 +5,7 @@
 #include "link/data_exchange.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/status_peer.h"
+#include "tests/support/private_network.h"
 
 using namespace trelk;
 using namespace trelk::test;
@@ -129,6 +130,7 @@ TEST_F(DataExchange, FirmwareRefusalDisconnects) {
 }
 
 TEST_F(DataExchange, SkipsTruncatedForeignAndUnrelatedDatagrams) {
+    if (const char* why = trelk::test::SecondLoopbackSourceUnavailable()) GTEST_SKIP() << why;
     StatusImage first = StatusPeer::Reply();
     first.position[0] = 10;
     peer.Send(first);

@@ -82,12 +82,14 @@ TEST_F(Discovery, NoControllerMeansOffline) {
 }
 
 TEST_F(Discovery, ReplyFromAnotherAddressThanItNamesIsIgnored) {
+    if (const char* why = trelk::test::SecondLoopbackSourceUnavailable()) GTEST_SKIP() << why;
     StartWithIdentity(0x123456);
     simulator->AnswerFrom("127.0.0.2");
     EXPECT_EQ(zelAPIConnect("", 10, 2000), RESULT_OFFLINE);
 }
 
 TEST_F(Discovery, AdapterListedLastIsSearchedFirst) {
+    if (const char* why = trelk::test::ExtraNetworksUnavailable()) GTEST_SKIP() << why;
     VethPair pair("trelkv", "10.77.1.1/24", "10.77.2.1/24");
     ASSERT_TRUE(pair.ok());
     platform::AdapterAddress adapters[10];
@@ -110,6 +112,7 @@ TEST_F(Discovery, AdapterListedLastIsSearchedFirst) {
 }
 
 TEST_F(Discovery, ControllerOnAnotherNetworkIsRefused) {
+    if (const char* why = trelk::test::ExtraNetworksUnavailable()) GTEST_SKIP() << why;
     // The adapter's network is 10.77.1.0/25; the controller answers from 10.77.1.200.
     VethPair pair("trelkn", "10.77.1.1/25", "10.77.4.1/24");
     ASSERT_TRUE(pair.ok());

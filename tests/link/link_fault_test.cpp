@@ -6,6 +6,7 @@
 
 #include "sim/controller_group.h"
 #include "tests/support/controller_fixture.h"
+#include "tests/support/private_network.h"
 
 using namespace trelk;
 using namespace trelk::test;
@@ -106,6 +107,7 @@ struct SerialCase {
 class SecondController : public LinkTest, public testing::WithParamInterface<SerialCase> {};
 
 TEST_P(SecondController, SerialFilterPicksThatController) {
+    if (const char* why = trelk::test::SecondLoopbackSourceUnavailable()) GTEST_SKIP() << why;
     const SerialCase& c = GetParam();
     sim::Options first, second;
     first.identity.serial = 0x00A1B2C3;

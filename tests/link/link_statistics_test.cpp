@@ -6,6 +6,7 @@
 
 #include "link/protocol.h"
 #include "tests/support/controller_fixture.h"
+#include "tests/support/private_network.h"
 #include "tests/support/status_peer.h"
 
 using namespace trelk;
@@ -59,6 +60,10 @@ protected:
 
 TEST_P(PassedOverByReason, CountsTheDatagramUnderItsReasonOnly) {
     const PassedOverCase& c = GetParam();
+    // A foreign sender is the peer on 127.0.0.2, which must send from that address.
+    if (c.counted == &TRELKLinkStatistics::passedOverForeignSender) {
+        if (const char* why = SecondLoopbackSourceUnavailable()) GTEST_SKIP() << why;
+    }
     c.send(controller, other);
     if (!c.dropsTheLink) controller.Send(StatusPeer::Reply());
     EXPECT_EQ(zelCmdDataExchange(), c.dropsTheLink ? RESULT_SESSION_MISMATCH : RESULT_OK);

@@ -13,6 +13,7 @@
 #include "sim/simulator.h"
 #include "sim/wire.h"
 #include "tests/sim/sim_client.h"
+#include "tests/support/private_network.h"
 
 namespace trelk::sim::test {
 namespace {
@@ -207,6 +208,7 @@ std::vector<Options> TwoControllers() {
 }
 
 TEST(ControllerGroupDiscovery, EveryControllerOfTheNetworkAnswersFromItsOwnAddress) {
+    if (const char* why = trelk::test::SecondLoopbackSourceUnavailable()) GTEST_SKIP() << why;
     ControllerGroup group(TwoControllers());
     ASSERT_TRUE(group.Start());
     Client client;
@@ -233,6 +235,7 @@ TEST(ControllerGroupDiscovery, EveryControllerOfTheNetworkAnswersFromItsOwnAddre
 }
 
 TEST(ControllerGroupDiscovery, AnAddressTakenAlreadyLeavesNothingServed) {
+    if (const char* why = trelk::test::SecondLoopbackSourceUnavailable()) GTEST_SKIP() << why;
     Simulator taken;  // 127.0.0.1
     ASSERT_TRUE(taken.Start());
     std::vector<Options> controllers = TwoControllers();

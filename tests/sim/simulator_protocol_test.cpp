@@ -10,6 +10,7 @@
 #include "sim/simulator.h"
 #include "sim/wire.h"
 #include "tests/sim/sim_client.h"
+#include "tests/support/private_network.h"
 
 namespace trelk::sim::test {
 namespace {
@@ -71,6 +72,7 @@ TEST(SimulatorDiscovery, AnswersTheBroadcastWithItsIdentityToTheSender) {
 }
 
 TEST(SimulatorDiscovery, TwoControllersOnOneNetworkBothBind) {
+    if (const char* why = trelk::test::SecondLoopbackSourceUnavailable()) GTEST_SKIP() << why;
     Options second;
     second.address = "127.0.0.2";
     Simulator a, b(second);
@@ -146,6 +148,7 @@ TEST_F(SimulatorTest, AnswersAfterItsLatencyAndFromASpoofedAddressWhenTold) {
     EXPECT_EQ(reply->sourcePort, p::COMMAND_PORT) << "the controller answers from its command port";
 
     sim.SetLatency(std::chrono::microseconds(0));
+    if (const char* why = trelk::test::SecondLoopbackSourceUnavailable()) GTEST_SKIP() << why;
     ASSERT_TRUE(sim.AnswerFrom("127.0.0.2"));
     reply = client.Exchange(DacRequest(1.0f));
     ASSERT_TRUE(reply);

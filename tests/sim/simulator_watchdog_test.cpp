@@ -9,6 +9,7 @@
 #include "sim/simulator.h"
 #include "sim/wire.h"
 #include "tests/sim/sim_client.h"
+#include "tests/support/sleep_until_reached.h"
 
 namespace trelk::sim::test {
 namespace {
@@ -69,7 +70,7 @@ TEST_F(Watchdog, SilentHostLeavesTheMachineBrakedAndDisarmedWithinTheInterval) {
     const std::int32_t before = simulator->Position(X);
     // The controller acts at its own instants whoever looks, so looking once the interval is
     // over finds the drives off.
-    std::this_thread::sleep_until(last + simulator->WatchdogInterval());
+    trelk::test::SleepUntilReached(last + simulator->WatchdogInterval());
     EXPECT_FALSE(simulator->Armed());
     EXPECT_FALSE(simulator->Moving(X));
     EXPECT_GT(simulator->Position(X), before);

@@ -35,6 +35,12 @@ VethPair::VethPair(const std::string& name, const std::string& firstAddress, con
 
 VethPair::~VethPair() { Run("ip link del " + name_); }
 
+const char* ExtraNetworksUnavailable() { return nullptr; }
+
+const char* SecondLoopbackSourceUnavailable() { return nullptr; }
+
+const char* AbsentAddressBindSucceeds() { return nullptr; }
+
 bool AddAddress(const std::string& interfaceName, const std::string& addressWithPrefix) {
     return Run("ip addr add " + addressWithPrefix + " dev " + interfaceName);
 }

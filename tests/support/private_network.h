@@ -27,4 +27,16 @@ private:
 // Adds an extra address to an interface (for a second host on one network).
 bool AddAddress(const std::string& interfaceName, const std::string& addressWithPrefix);
 
+// Why veth pairs and extra addresses cannot be made in this build, or nullptr when they can.
+const char* ExtraNetworksUnavailable();
+
+// Why a socket bound to a second loopback address (127.0.0.2) does not send from
+// that address, nor takes a port that another address of loopback holds, in this
+// build; nullptr when it does.
+const char* SecondLoopbackSourceUnavailable();
+
+// Why binding to an address that no interface has succeeds in this build, or
+// nullptr when it fails as it should.
+const char* AbsentAddressBindSucceeds();
+
 }  // namespace trelk::test

@@ -5,6 +5,8 @@ set -euo pipefail
 if [ "${TRELK_IN_PRIVATE_NETWORK:-}" = "1" ]; then
     exec "$@"
 fi
+# The machine's own namespace, for checks made inside (tests/support/run_under_wine.sh).
+export TRELK_MACHINE_NETNS=${TRELK_MACHINE_NETNS:-$(readlink /proc/self/ns/net)}
 if [ "$(id -u)" = "0" ]; then
     flags=(-n)
 else

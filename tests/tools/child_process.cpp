@@ -96,14 +96,7 @@ bool ChildProcess::Kill() {
 std::string ChildProcess::Stdout() const { return ReadFile(File("stdout")); }
 std::string ChildProcess::Stderr() const { return ReadFile(File("stderr")); }
 
-TrelkctlResult RunTrelkctl(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
-    ChildProcess process(folder, "trelkctl");
-    TrelkctlResult result;
-    if (!process.Start(TRELKCTL_PROGRAM, arguments)) return result;
-    result.exitStatus = process.WaitForExit(std::chrono::minutes(1)).value_or(-1);
-    result.out = process.Stdout();
-    result.err = process.Stderr();
-    return result;
-}
+const char* InterruptUnavailable() { return nullptr; }
+const char* ShellToolsUnavailable() { return nullptr; }
 
 }  // namespace trelk::test

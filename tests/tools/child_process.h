@@ -22,11 +22,12 @@ public:
     bool Start(const std::string& program, const std::vector<std::string>& arguments);
     // The exit status once the child has ended, or nothing when the timeout passed first.
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
-    // Sends SIGINT to the child, as Ctrl-C in its terminal would.
+    // Sends SIGINT to the child, as Ctrl-C in its terminal would (see InterruptUnavailable).
     bool Interrupt();
     // Ends the child at once (SIGKILL), as a crash or a pulled power cord would.
     bool Kill();
 
+    // What the child wrote, its lines ending in "\n" on every OS.
     std::string Stdout() const;
     std::string Stderr() const;
 
@@ -35,9 +36,15 @@ private:
 
     std::filesystem::path folder_;
     std::string name_;
-    std::string pid_;
+    std::string pid_;         // POSIX: the child's process id
+    void* process_ = nullptr;  // Windows: the child's process handle
     bool running_ = false;
 };
+
+// Why a child cannot be sent Ctrl-C in this build, or nullptr when it can.
+const char* InterruptUnavailable();
+// Why a child cannot be run inside a POSIX shell's pipeline or pseudo-terminal here, or nullptr.
+const char* ShellToolsUnavailable();
 
 // trelkctl run to its end (at most a minute); exit status -1 if it did not end.
 struct TrelkctlResult {

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "tests/support/private_network.h"
 #include "tests/tools/child_process.h"
 
 namespace trelk::test {
@@ -18,6 +20,21 @@ std::filesystem::path TestFolder() {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
+}
+
+// trelk-sim ends cleanly on Ctrl-C. Where no Ctrl-C can be sent it is ended by force,
+// and the output says that this part went unchecked.
+void StopOnCtrlC(ChildProcess& simulator) {
+    if (const char* why = InterruptUnavailable()) {
+        std::printf("trelk-sim's end on Ctrl-C not checked: %s\n", why);
+        ASSERT_TRUE(simulator.Kill());
+        ASSERT_TRUE(simulator.WaitForExit(std::chrono::seconds(10)).has_value());
+        return;
+    }
+    ASSERT_TRUE(simulator.Interrupt());
+    const std::optional<int> simulatorExit = simulator.WaitForExit(std::chrono::seconds(10));
+    ASSERT_TRUE(simulatorExit.has_value()) << "trelk-sim did not stop on Ctrl-C";
+    EXPECT_EQ(*simulatorExit, 0) << simulator.Stdout() << simulator.Stderr();
 }
 
 // Lost datagrams cost the status exchange nothing and the connection a retry; no
@@ -39,16 +56,14 @@ TEST(TrelkSimProgram, SlowLossyLinkStillCompletesASession) {
         EXPECT_NE(session.out.find("\n11    0000000000000000      01000000"), std::string::npos) << session.out;
         EXPECT_GE(std::count(session.out.begin(), session.out.end(), '\n'), 4);
 
-        ASSERT_TRUE(simulator.Interrupt());
-        const std::optional<int> simulatorExit = simulator.WaitForExit(std::chrono::seconds(10));
-        ASSERT_TRUE(simulatorExit.has_value()) << "trelk-sim did not stop on Ctrl-C";
-        EXPECT_EQ(*simulatorExit, 0) << simulator.Stdout() << simulator.Stderr();
+        StopOnCtrlC(simulator);
     }
 }
 
 // The second controller of the program answers the same discovery; a serial filter picks it
 // for a session.
 TEST(TrelkSimProgram, SerialFilterPicksTheSecondController) {
+    if (const char* why = SecondLoopbackSourceUnavailable()) GTEST_SKIP() << why;
     const std::filesystem::path folder = TestFolder();
     ChildProcess simulator(folder, "trelk-sim");
     ASSERT_TRUE(simulator.Start(TRELK_SIM_PROGRAM,
@@ -72,8 +87,7 @@ TEST(TrelkSimProgram, SerialFilterPicksTheSecondController) {
     EXPECT_NE(listing.out.find("\na1b2c3    127.0.0.1        127.0.0.1"), std::string::npos) << listing.out;
     EXPECT_NE(listing.out.find("\nc0ffee    127.0.0.2        127.0.0.1"), std::string::npos) << listing.out;
     EXPECT_NE(listing.out.find("2 controllers answered on 1 network"), std::string::npos) << listing.out;
-    ASSERT_TRUE(simulator.Interrupt());
-    EXPECT_EQ(simulator.WaitForExit(std::chrono::seconds(10)), std::optional<int>(0)) << simulator.Stderr();
+    StopOnCtrlC(simulator);
 }
 
 // Faults planned on the command line start after the session opens; the watch
@@ -99,8 +113,7 @@ TEST(TrelkSimProgram, PlannedFaultsTakeTheLinkDownAndTheWatchConnectsAgain) {
         const std::size_t lost = session.out.find(c.loss);
         EXPECT_NE(lost, std::string::npos) << session.out;
         EXPECT_NE(session.out.find("connected again to controller a1b2c3", lost), std::string::npos) << session.out;
-        ASSERT_TRUE(simulator.Interrupt());
-        EXPECT_EQ(simulator.WaitForExit(std::chrono::seconds(10)), std::optional<int>(0)) << simulator.Stderr();
+        StopOnCtrlC(simulator);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "sim/protocol.h"
 #include "sim/simulator.h"
+#include "tests/support/sleep_until_reached.h"
 #include "tests/tools/child_process.h"
 
 namespace trelk::test {
@@ -83,6 +84,12 @@ protected:
         return path.string();
     }
 
+    // The session's close is not acknowledged: the datagram trelkctl sent last may be
+    // taken in a moment after trelkctl has ended (under wine, more than a moment).
+    bool SessionClosed() {
+        return Eventually([&] { return simulator_->SessionId() == 0; }, std::chrono::seconds(2));
+    }
+
     std::filesystem::path folder_;
     std::unique_ptr<sim::Simulator> simulator_;
 };
@@ -112,7 +119,7 @@ TEST_F(TrelkctlTest, ScriptedSessionMovesHomesSwitchesAndEndsDisarmedAndDisconne
     EXPECT_NE(simulator_->OutputsApplied() & (1u << 2), 0u);
     EXPECT_FLOAT_EQ(simulator_->DacVolts(), 2.5f);
     EXPECT_FALSE(simulator_->Armed());
-    EXPECT_EQ(simulator_->SessionId(), 0u) << "the session was not closed";
+    EXPECT_TRUE(SessionClosed()) << "the session was not closed";
 
     // trelkctl's own lines and the library's notifications, in the order they happened.
     ExpectInOrder(result.out, {"TRELK Motion Control API (v1.01) Initialized",
@@ -181,7 +188,7 @@ TEST_P(TrelkctlFailureTest, EndsWithTheResultCodeDisarmedAndRunsNothingAfterIt) 
     EXPECT_EQ(result.out.find("axis  position"), std::string::npos) << "a command after the failure ran";
     EXPECT_FALSE(simulator_->Armed());
     EXPECT_FALSE(simulator_->Moving(X));
-    EXPECT_EQ(simulator_->SessionId(), 0u);
+    EXPECT_TRUE(SessionClosed());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,6 +260,7 @@ TEST_F(TrelkctlTest, WrongCommandLineOrConfigurationSendsNothing) {
 }
 
 TEST_F(TrelkctlTest, CtrlCDuringAMoveCancelsItDisarmsAndDisconnects) {
+    if (const char* why = InterruptUnavailable()) GTEST_SKIP() << why;
     StartSimulator();
     ChildProcess process(folder_, "trelkctl");
     // 500 units at 10 units/s: far from done when the user presses Ctrl-C.
@@ -269,7 +277,7 @@ TEST_F(TrelkctlTest, CtrlCDuringAMoveCancelsItDisarmsAndDisconnects) {
     EXPECT_FALSE(simulator_->Moving(X));
     EXPECT_LT(simulator_->Position(X), 500 * X_COUNTS_PER_UNIT);
     EXPECT_FALSE(simulator_->Armed());
-    EXPECT_EQ(simulator_->SessionId(), 0u);
+    EXPECT_TRUE(SessionClosed());
 
     // The axis was stopped under control before the drives were switched off.
     const std::vector<sim::Datagram> cancels = simulator_->ReceivedWithCode(CODE_CANCEL);
@@ -297,6 +305,7 @@ TEST_F(TrelkctlTest, ProgressIsRedrawnOnlyOnATerminal) {
     EXPECT_EQ(toFile.out.find(end, at + 1), std::string::npos) << "more than one line for the move";
     EXPECT_EQ(toFile.out.find("%  X"), toFile.out.rfind("%  X")) << "progress lines in a file:\n" << toFile.out;
 
+    if (const char* why = ShellToolsUnavailable()) GTEST_SKIP() << "the terminal half: " << why;
     // script(1) gives trelkctl a pseudo-terminal of its own.
     std::string command = std::string("'") + TRELKCTL_PROGRAM + "'";
     for (const std::string& word : session) command += " '" + word + "'";
@@ -312,6 +321,7 @@ TEST_F(TrelkctlTest, ProgressIsRedrawnOnlyOnATerminal) {
 // `trelkctl ... | head`: once the reader is gone nobody watches the machine, so the
 // failed write stops it as Ctrl-C does instead of ending trelkctl where it stands.
 TEST_F(TrelkctlTest, ReaderOfThePipeGoingAwayMidMoveCancelsDisarmsAndDisconnects) {
+    if (const char* why = ShellToolsUnavailable()) GTEST_SKIP() << why;
     StartSimulator();
     ChildProcess pipeline(folder_, "pipeline");
     // Twelve lines end with the move's "Starting motion"; head then leaves while X runs
@@ -331,7 +341,7 @@ TEST_F(TrelkctlTest, ReaderOfThePipeGoingAwayMidMoveCancelsDisarmsAndDisconnects
     EXPECT_GT(simulator_->Position(X), 0);
     EXPECT_LT(simulator_->Position(X), 250 * X_COUNTS_PER_UNIT);
     EXPECT_FALSE(simulator_->Armed());
-    EXPECT_EQ(simulator_->SessionId(), 0u) << "the session was not closed";
+    EXPECT_TRUE(SessionClosed()) << "the session was not closed";
     // trelkctl itself braked the axis, then switched the drives off.
     const std::vector<sim::Datagram> cancels = simulator_->ReceivedWithCode(CODE_CANCEL);
     ASSERT_EQ(cancels.size(), 1u);
@@ -405,7 +415,7 @@ TEST_F(TrelkctlTest, ClientKilledMidMoveLeavesTheMachineStoppedAndDisarmedWithin
 
     // The controller acts at its own instants whoever looks: at the end of the interval
     // after the last status request the drives are off.
-    std::this_thread::sleep_until(lastRequest + simulator_->WatchdogInterval());
+    SleepUntilReached(lastRequest + simulator_->WatchdogInterval());
     EXPECT_FALSE(simulator_->Armed());
     EXPECT_FALSE(simulator_->Moving(X));
     EXPECT_LT(simulator_->Position(X), 500 * X_COUNTS_PER_UNIT);
@@ -432,7 +442,7 @@ TEST_F(TrelkctlTest, ControllerDisarmingByItselfEndsTheSessionWithItsReason) {
         << process.Stderr();
     ExpectInOrder(process.Stdout(), {"> move X 500", "ERROR: ESTOP Switch Triggered", "TRELK is offline"});
     EXPECT_EQ(process.Stdout().find("axis  position"), std::string::npos);
-    EXPECT_EQ(simulator_->SessionId(), 0u);
+    EXPECT_TRUE(SessionClosed());
 }
 
 TEST_F(TrelkctlTest, SessionCompletesWithSlowAnswersAndLostStatusDatagrams) {
@@ -481,7 +491,7 @@ TEST_F(TrelkctlTest, WatchConnectsAgainAfterAPulledCableAndGoesOn) {
     ASSERT_FALSE(arms.empty());
     EXPECT_EQ(arms.front().bytes.at(8), 0) << "the new connection did not disarm first";
     EXPECT_NE(simulator_->SessionId(), firstSession);
-    EXPECT_EQ(simulator_->SessionId(), 0u) << "the session was not closed at the end";
+    EXPECT_TRUE(SessionClosed()) << "the session was not closed at the end";
 }
 
 // The counter after a name in trelkctl's output ("status requests sent   21"), or -1.

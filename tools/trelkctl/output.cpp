@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/udp_socket.h"
+#include "platform/console.h"
 
 namespace trelkctl {
 
@@ -29,10 +29,9 @@ void Output::Write(const std::string& text, std::FILE* stream) {
 }
 
 void Output::Probe() {
-    // A pipe whose reader closed reports an error condition to a readiness wait at once.
     constexpr int STANDARD_OUTPUT = 1, STANDARD_ERROR = 2;
-    for (int descriptor : {STANDARD_OUTPUT, STANDARD_ERROR}) {
-        if (trelk::platform::WaitReadable(descriptor, 0) == trelk::platform::Readiness::Failed) lost_ = true;
+    for (int stream : {STANDARD_OUTPUT, STANDARD_ERROR}) {
+        if (trelk::platform::StandardStreamLost(stream)) lost_ = true;
     }
 }
 

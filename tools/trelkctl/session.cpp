@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "TRELKMotionControlAPI.h"
-#include "platform/udp_socket.h"
+#include "platform/console.h"
 #include "tools/trelkctl/refusal_codes.h"
 
 namespace trelkctl {
@@ -49,9 +49,7 @@ Session::Session(const SessionOptions& options, Output& output)
 
 bool Session::QuitRequested() {
     // The quit event is never drained: once the user asked to quit, the request stands.
-    if (!quitRequested_ && quitEvent_ >= 0) {
-        quitRequested_ = trelk::platform::WaitReadable(quitEvent_, 0) == trelk::platform::Readiness::Ready;
-    }
+    if (!quitRequested_) quitRequested_ = trelk::platform::WaitQuitEvent(quitEvent_, 0);
     return quitRequested_ && !ignoreQuit_;
 }
 

@@ -121,7 +121,7 @@ private:
     bool disarmExpected_ = false;
     bool quitRequested_ = false;
     bool ignoreQuit_ = false;
-    int quitEvent_ = -1;
+    std::int32_t quitEvent_ = -1;
     std::int32_t nextSequenceId_ = 1;
     std::vector<std::function<void()>> exchangeObservers_;
     Clock::time_point exchangeDeadline_{};

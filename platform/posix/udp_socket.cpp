@@ -11,6 +11,9 @@
 namespace trelk::platform {
 
 namespace {
+int Descriptor(SocketHandle socket) { return static_cast<int>(static_cast<std::uintptr_t>(socket)); }
+SocketHandle Handle(int fd) { return fd < 0 ? CLOSED_SOCKET : static_cast<SocketHandle>(static_cast<std::uintptr_t>(fd)); }
+
 sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -22,32 +25,32 @@ sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
 
 SocketHandle CreateUdpSocket() {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-    return fd < 0 ? CLOSED_SOCKET : fd;
+    return Handle(fd);
 }
 
 bool AllowBroadcast(SocketHandle socket) {
     int on = 1;
-    return ::setsockopt(socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0;
+    return ::setsockopt(Descriptor(socket), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0;
 }
 
 bool AllowAddressReuse(SocketHandle socket) {
     int on = 1;
-    return ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
+    return ::setsockopt(Descriptor(socket), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
 }
 
 bool BindSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
     sockaddr_in local = MakeAddress(address, port);
-    return ::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+    return ::bind(Descriptor(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
 }
 
 void CloseSocket(SocketHandle socket) {
-    if (socket != CLOSED_SOCKET) ::close(socket);
+    if (socket != CLOSED_SOCKET) ::close(Descriptor(socket));
 }
 
 bool LocalEndpoint(SocketHandle socket, std::uint32_t& address, std::uint16_t& port) {
     sockaddr_in local{};
     socklen_t size = sizeof local;
-    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &size) != 0) return false;
+    if (::getsockname(Descriptor(socket), reinterpret_cast<sockaddr*>(&local), &size) != 0) return false;
     address = local.sin_addr.s_addr;
     port = ntohs(local.sin_port);
     return true;
@@ -55,7 +58,7 @@ bool LocalEndpoint(SocketHandle socket, std::uint32_t& address, std::uint16_t& p
 
 long SendTo(SocketHandle socket, std::uint32_t address, std::uint16_t port, const void* bytes, std::size_t length) {
     sockaddr_in to = MakeAddress(address, port);
-    ssize_t sent = ::sendto(socket, bytes, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    ssize_t sent = ::sendto(Descriptor(socket), bytes, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     return static_cast<long>(sent);
 }
 
@@ -66,7 +69,7 @@ constexpr long LONGEST_CHECKED_WAIT_MICROSECONDS = 100;
 
 Readiness Poll(SocketHandle socket, const timespec& timeout) {
     // ppoll, not select: a caller may hold descriptors numbered beyond FD_SETSIZE.
-    pollfd watched{socket, POLLIN, 0};
+    pollfd watched{Descriptor(socket), POLLIN, 0};
     int ready = ::ppoll(&watched, 1, &timeout, nullptr);
     if (ready < 0) return Readiness::Failed;
     if (ready == 0) return Readiness::Timeout;
@@ -96,7 +99,7 @@ long ReceiveFrom(SocketHandle socket, void* buffer, std::size_t capacity, std::u
                  std::uint16_t* sourcePort) {
     sockaddr_in from{};
     socklen_t size = sizeof from;
-    ssize_t length = ::recvfrom(socket, buffer, capacity, MSG_TRUNC | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
+    ssize_t length = ::recvfrom(Descriptor(socket), buffer, capacity, MSG_TRUNC | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
                                 &size);
     if (length < 0 || static_cast<std::size_t>(length) > capacity) return -1;
     if (sourceAddress) *sourceAddress = from.sin_addr.s_addr;

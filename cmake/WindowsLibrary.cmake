@@ -1,0 +1,26 @@
+# The library as Windows callers bind it: TRELKMotionControlAPI.dll, its functions
+# exported by their plain names, with an import library for linking callers.
+set_target_properties(TRELKMotionControlAPI PROPERTIES PREFIX "")
+target_link_options(TRELKMotionControlAPI PRIVATE -Wl,--no-undefined)
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # 32-bit: __stdcall names are decorated ("zelCmdArm@4") in objects. The DLL
+    # exports them without the decoration; the import library that the linker would
+    # write then lacks the decorated names callers refer to, so dlltool makes it.
+    set(trelk_exports_def ${PROJECT_SOURCE_DIR}/api/TRELKMotionControlAPI-i686.def)
+    target_link_options(TRELKMotionControlAPI PRIVATE -Wl,--kill-at ${trelk_exports_def})
+    set_property(TARGET TRELKMotionControlAPI APPEND PROPERTY LINK_DEPENDS ${trelk_exports_def})
+    add_custom_command(TARGET TRELKMotionControlAPI POST_BUILD
+        COMMAND ${CMAKE_DLLTOOL} -k -d ${trelk_exports_def} -D TRELKMotionControlAPI.dll
+                -l $<TARGET_LINKER_FILE:TRELKMotionControlAPI>
+        COMMENT "Import library of TRELKMotionControlAPI.dll for __stdcall callers"
+        VERBATIM)
+endif()
+
+# A Windows program finds the DLL in its own folder: a program of this build that
+# links the DLL gets a copy beside it.
+function(trelk_place_library_beside target)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:TRELKMotionControlAPI> $<TARGET_FILE_DIR:${target}>
+        VERBATIM)
+endfunction()

@@ -1,0 +1,61 @@
+#include "platform/adapters.h"
+
+#include <winsock2.h>
+#include <iphlpapi.h>
+#include <ws2tcpip.h>
+
+#include <cstdlib>
+
+#include "platform/win32/startup.h"
+
+namespace trelk::platform {
+
+namespace {
+// Room for a handful of adapters; the system says how much more it needs.
+constexpr ULONG FIRST_LIST_SIZE = 16 * 1024;
+constexpr int LIST_ATTEMPTS = 3;  // the list may grow between asking for its size and reading it
+
+IP_ADAPTER_ADDRESSES* ReadAdapterList() {
+    constexpr ULONG FLAGS = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
+    ULONG size = FIRST_LIST_SIZE;
+    for (int attempt = 0; attempt < LIST_ATTEMPTS; ++attempt) {
+        auto* list = static_cast<IP_ADAPTER_ADDRESSES*>(std::malloc(size));
+        if (list == nullptr) return nullptr;
+        const ULONG result = ::GetAdaptersAddresses(AF_INET, FLAGS, nullptr, list, &size);
+        if (result == NO_ERROR) return list;
+        std::free(list);
+        if (result != ERROR_BUFFER_OVERFLOW) return nullptr;
+    }
+    return nullptr;
+}
+
+std::uint32_t NetmaskOf(unsigned prefixLength) {
+    if (prefixLength == 0) return 0;
+    if (prefixLength > 32) prefixLength = 32;
+    return ::htonl(~std::uint32_t{0} << (32 - prefixLength));
+}
+}  // namespace
+
+// The adapter list with netmasks is GetAdaptersAddresses rather than GetAdaptersInfo:
+// only it lists the loopback adapter, which a controller on this computer (the
+// simulator) is reached through.
+int ListAdapters(AdapterAddress* entries, int capacity) {
+    win32::StartSocketLayer();
+    IP_ADAPTER_ADDRESSES* list = ReadAdapterList();
+    if (list == nullptr) return 0;
+    int count = 0;
+    for (const IP_ADAPTER_ADDRESSES* adapter = list; adapter != nullptr && count < capacity; adapter = adapter->Next) {
+        if (adapter->OperStatus != IfOperStatusUp) continue;
+        const IP_ADAPTER_UNICAST_ADDRESS* first = adapter->FirstUnicastAddress;
+        while (first != nullptr && first->Address.lpSockaddr->sa_family != AF_INET) first = first->Next;
+        if (first == nullptr) continue;  // only an adapter's first address counts
+        const std::uint32_t address =
+            reinterpret_cast<const sockaddr_in*>(first->Address.lpSockaddr)->sin_addr.s_addr;
+        if (address == 0) continue;
+        entries[count++] = AdapterAddress{address, NetmaskOf(first->OnLinkPrefixLength)};
+    }
+    std::free(list);
+    return count;
+}
+
+}  // namespace trelk::platform

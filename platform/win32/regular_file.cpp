@@ -1,0 +1,82 @@
+#include "platform/regular_file.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace trelk::platform {
+
+namespace {
+constexpr DWORD READ_CHUNK = 64 * 1024;
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    ~FileHandle() {
+        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+// A Windows program's narrow paths are in the ANSI code page, as the C run-time's
+// fopen takes them.
+bool WidePath(const char* path, std::wstring& wide) {
+    const int length = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+    if (length <= 0) return false;
+    wide.resize(static_cast<std::size_t>(length));
+    if (::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, wide.data(), length) != length) return false;
+    wide.pop_back();  // the terminator, which wstring keeps on its own
+    return true;
+}
+}  // namespace
+
+FileRead ReadRegularFile(const char* path, std::size_t limit, std::vector<char>& contents) {
+    contents.clear();
+    std::wstring wide;
+    if (!WidePath(path, wide)) return FileRead::Unreadable;
+    // Others may read while the file is open, not write: a file being written is
+    // refused rather than read half-way. Backup semantics let a folder open, so
+    // that it is told apart below. Opening a pipe or a device never waits.
+    const FileHandle file(::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) return FileRead::Unreadable;
+    // Pipes, consoles and character devices (NUL, COM1) are not files on a disk.
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) return FileRead::NotRegular;
+    BY_HANDLE_FILE_INFORMATION info{};
+    // A disk or volume opened as a device has no file information.
+    if (!::GetFileInformationByHandle(file.get(), &info)) return FileRead::NotRegular;
+    // A folder is a wrong path like a missing file, not a special file.
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return FileRead::Unreadable;
+
+    // The claimed size is only a first guess of the room needed: one byte more,
+    // so that a file that did not grow ends with the second read.
+    const unsigned long long claimedSize = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    const std::size_t claimed = claimedSize < limit ? static_cast<std::size_t>(claimedSize) : limit;
+    contents.resize(claimed + 1);
+    std::size_t length = 0;
+    for (;;) {
+        if (length > limit) {
+            contents.clear();
+            return FileRead::TooLarge;
+        }
+        if (length == contents.size()) contents.resize(contents.size() + READ_CHUNK);
+        const std::size_t room = contents.size() - length;
+        DWORD got = 0;
+        if (!::ReadFile(file.get(), contents.data() + length, room < READ_CHUNK ? static_cast<DWORD>(room) : READ_CHUNK,
+                        &got, nullptr)) {
+            contents.clear();
+            return FileRead::Unreadable;
+        }
+        if (got == 0) break;
+        length += got;
+    }
+    contents.resize(length);
+    return FileRead::Read;
+}
+
+}  // namespace trelk::platform

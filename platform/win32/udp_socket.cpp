@@ -1,0 +1,161 @@
+#include "platform/udp_socket.h"
+
+#include <winsock2.h>
+#include <mswsock.h>
+#include <windows.h>
+#include <ws2tcpip.h>
+
+#include <climits>
+#include <cstring>
+
+#include "platform/win32/startup.h"
+
+namespace trelk::platform {
+
+namespace {
+SOCKET Native(SocketHandle socket) { return static_cast<SOCKET>(static_cast<std::uintptr_t>(socket)); }
+SocketHandle Handle(SOCKET socket) {
+    return socket == INVALID_SOCKET ? CLOSED_SOCKET : static_cast<SocketHandle>(static_cast<std::uintptr_t>(socket));
+}
+
+sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = address;
+    to.sin_port = ::htons(port);
+    return to;
+}
+
+bool EnableOption(SocketHandle socket, int option) {
+    const BOOL on = TRUE;
+    return ::setsockopt(Native(socket), SOL_SOCKET, option, reinterpret_cast<const char*>(&on), sizeof on) == 0;
+}
+}  // namespace
+
+SocketHandle CreateUdpSocket() {
+    win32::StartSocketLayer();
+    const SOCKET socket = ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (socket == INVALID_SOCKET) return CLOSED_SOCKET;
+    // An ICMP port-unreachable answering an earlier send would otherwise fail the
+    // next receive with a connection reset, as if the socket had broken.
+    BOOL reportResets = FALSE;
+    DWORD returned = 0;
+    ::WSAIoctl(socket, SIO_UDP_CONNRESET, &reportResets, sizeof reportResets, nullptr, 0, &returned, nullptr, nullptr);
+    // Receives never wait: a receive follows a readiness wait and must not hang when
+    // the datagram it saw is gone.
+    u_long nonBlocking = 1;
+    ::ioctlsocket(socket, FIONBIO, &nonBlocking);
+    return Handle(socket);
+}
+
+bool AllowBroadcast(SocketHandle socket) { return EnableOption(socket, SO_BROADCAST); }
+
+bool AllowAddressReuse(SocketHandle socket) { return EnableOption(socket, SO_REUSEADDR); }
+
+bool BindSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
+    const sockaddr_in local = MakeAddress(address, port);
+    return ::bind(Native(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+}
+
+void CloseSocket(SocketHandle socket) {
+    if (socket != CLOSED_SOCKET) ::closesocket(Native(socket));
+}
+
+bool LocalEndpoint(SocketHandle socket, std::uint32_t& address, std::uint16_t& port) {
+    sockaddr_in local{};
+    int size = sizeof local;
+    if (::getsockname(Native(socket), reinterpret_cast<sockaddr*>(&local), &size) != 0) return false;
+    address = local.sin_addr.s_addr;
+    port = ::ntohs(local.sin_port);
+    return true;
+}
+
+long SendTo(SocketHandle socket, std::uint32_t address, std::uint16_t port, const void* bytes, std::size_t length) {
+    if (length > static_cast<std::size_t>(INT_MAX)) return -1;
+    const sockaddr_in to = MakeAddress(address, port);
+    const int sent = ::sendto(Native(socket), static_cast<const char*>(bytes), static_cast<int>(length), 0,
+                              reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    return sent == SOCKET_ERROR ? -1 : static_cast<long>(sent);
+}
+
+namespace {
+// A wait this short is shorter than any timer tick: it is spent checking.
+constexpr long LONGEST_CHECKED_WAIT_MICROSECONDS = 100;
+
+Readiness Select(SOCKET socket, long timeoutMicroseconds) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(socket, &readable);
+    timeval timeout{timeoutMicroseconds / 1'000'000, timeoutMicroseconds % 1'000'000};
+    const int ready = ::select(0, &readable, nullptr, nullptr, &timeout);
+    if (ready == SOCKET_ERROR) return Readiness::Failed;
+    return ready == 0 ? Readiness::Timeout : Readiness::Ready;
+}
+
+long long MicrosecondsSince(const LARGE_INTEGER& start, const LARGE_INTEGER& frequency) {
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    return (now.QuadPart - start.QuadPart) * 1'000'000LL / frequency.QuadPart;
+}
+}  // namespace
+
+// select() returns the moment a datagram arrives; its timeout only bounds the
+// wait, at the resolution of the system timer (1 ms once UseFineTimer ran).
+Readiness WaitReadable(SocketHandle socket, long timeoutMicroseconds) {
+    if (socket == CLOSED_SOCKET) return Readiness::Failed;
+    if (timeoutMicroseconds > LONGEST_CHECKED_WAIT_MICROSECONDS) {
+        win32::UseFineTimer();
+        return Select(Native(socket), timeoutMicroseconds);
+    }
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER start;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&start);
+    for (;;) {
+        const Readiness readiness = Select(Native(socket), 0);
+        if (readiness != Readiness::Timeout || MicrosecondsSince(start, frequency) >= timeoutMicroseconds)
+            return readiness;
+    }
+}
+
+long ReceiveFrom(SocketHandle socket, void* buffer, std::size_t capacity, std::uint32_t* sourceAddress,
+                 std::uint16_t* sourcePort) {
+    sockaddr_in from{};
+    int size = sizeof from;
+    const int room = capacity > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(capacity);
+    // A datagram longer than the room is consumed and fails with WSAEMSGSIZE.
+    const int length =
+        ::recvfrom(Native(socket), static_cast<char*>(buffer), room, 0, reinterpret_cast<sockaddr*>(&from), &size);
+    if (length == SOCKET_ERROR) return -1;
+    if (sourceAddress) *sourceAddress = from.sin_addr.s_addr;
+    if (sourcePort) *sourcePort = ::ntohs(from.sin_port);
+    return static_cast<long>(length);
+}
+
+// The same strict form the POSIX layer accepts (inet_pton): four decimal numbers
+// of at most 255 without leading zeros, separated by dots, nothing else.
+bool ParseIPv4(const char* text, std::uint32_t& address) {
+    if (text == nullptr) return false;
+    unsigned char octets[4];
+    const char* at = text;
+    for (int index = 0; index < 4; ++index) {
+        if (index > 0 && *at++ != '.') return false;
+        if (*at < '0' || *at > '9') return false;
+        if (*at == '0' && at[1] >= '0' && at[1] <= '9') return false;
+        unsigned value = 0;
+        int digits = 0;
+        while (*at >= '0' && *at <= '9') {
+            value = value * 10 + static_cast<unsigned>(*at++ - '0');
+            if (++digits > 3 || value > 255) return false;
+        }
+        octets[index] = static_cast<unsigned char>(value);
+    }
+    if (*at != '\0') return false;
+    std::uint32_t parsed;
+    static_assert(sizeof parsed == sizeof octets);
+    std::memcpy(&parsed, octets, sizeof parsed);  // network order: the first octet first in memory
+    address = parsed;
+    return true;
+}
+
+}  // namespace trelk::platform

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The Windows stage of the test command: the DLL built with mingw-w64 for 64-bit
+# and 32-bit callers, each with its whole test suite under wine (every test in a
+# private network namespace with a wineserver of its own), its export table and
+# the DLLs it needs checked, and the end-to-end sessions of trelkctl.exe and of a
+# caller binding the DLL by name against the Linux trelk-sim. Without wine32 the
+# 32-bit build runs its export-table check only. Run after the Linux ci build,
+# whose trelk-sim it uses (built here if missing).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+stage_start=$SECONDS
+scripts/install-deps-windows.sh
+echo "(Windows dependencies: $((SECONDS - stage_start)) s)"
+
+jobs=$(nproc)
+[ "$jobs" -le 8 ] || jobs=8
+linux_sim=$PWD/build/ci/sim/trelk-sim
+if [ ! -x "$linux_sim" ]; then
+    cmake --preset ci >/dev/null
+    cmake --build --preset ci -j "$jobs" --target trelk-sim
+fi
+
+wine32_installed() { [ "$(dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null || true)" = "install ok installed" ]; }
+
+for target in x86_64 i686; do
+    preset=windows-$target
+    started=$SECONDS
+    echo "== build ($preset preset)"
+    cmake --preset "$preset" -DTRELK_LINUX_SIM="$linux_sim" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    built=$SECONDS
+    if [ "$target" = i686 ] && ! wine32_installed; then
+        echo "== $preset: wine32 is not installed; only the export table is checked"
+        ctest --preset "$preset" -R '^trelk_export_table$'
+    else
+        echo "== tests ($preset preset, under wine)"
+        ctest --preset "$preset" -j "$jobs"
+    fi
+    echo "($preset: build $((built - started)) s, tests $((SECONDS - built)) s)"
+done
+echo "(Windows stage: $((SECONDS - stage_start)) s)"
