@@ -6,11 +6,11 @@
 
 #include <cerrno>
 
+#include "platform/bounded_read.h"
+
 namespace trelk::platform {
 
 namespace {
-constexpr std::size_t READ_CHUNK = 64 * 1024;
-
 class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
@@ -37,28 +37,13 @@ FileRead ReadRegularFile(const char* path, std::size_t limit, std::vector<char>&
     if (S_ISDIR(info.st_mode)) return FileRead::Unreadable;
     if (!S_ISREG(info.st_mode)) return FileRead::NotRegular;
 
-    // The claimed size is only a first guess of the room needed: one byte more,
-    // so that a file that did not grow ends with the second read.
-    const std::size_t claimed = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-    contents.resize((claimed < limit ? claimed : limit) + 1);
-    std::size_t length = 0;
-    for (;;) {
-        if (length > limit) {
-            contents.clear();
-            return FileRead::TooLarge;
+    const unsigned long long claimed = info.st_size > 0 ? static_cast<unsigned long long>(info.st_size) : 0;
+    return ReadBounded(claimed, limit, contents, [&file](char* buffer, std::size_t room) -> long long {
+        for (;;) {
+            const ssize_t got = ::read(file.get(), buffer, room);
+            if (got >= 0 || errno != EINTR) return got;
         }
-        if (length == contents.size()) contents.resize(contents.size() + READ_CHUNK);
-        const ssize_t got = ::read(file.get(), contents.data() + length, contents.size() - length);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            contents.clear();
-            return FileRead::Unreadable;
-        }
-        if (got == 0) break;
-        length += static_cast<std::size_t>(got);
-    }
-    contents.resize(length);
-    return FileRead::Read;
+    });
 }
 
 }  // namespace trelk::platform

@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "platform/bounded_read.h"
+
 namespace trelk::platform {
 
 namespace {
-constexpr DWORD READ_CHUNK = 64 * 1024;
-
 class FileHandle {
 public:
     explicit FileHandle(HANDLE handle) : handle_(handle) {}
@@ -53,30 +53,13 @@ FileRead ReadRegularFile(const char* path, std::size_t limit, std::vector<char>&
     // A folder is a wrong path like a missing file, not a special file.
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return FileRead::Unreadable;
 
-    // The claimed size is only a first guess of the room needed: one byte more,
-    // so that a file that did not grow ends with the second read.
-    const unsigned long long claimedSize = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    const std::size_t claimed = claimedSize < limit ? static_cast<std::size_t>(claimedSize) : limit;
-    contents.resize(claimed + 1);
-    std::size_t length = 0;
-    for (;;) {
-        if (length > limit) {
-            contents.clear();
-            return FileRead::TooLarge;
-        }
-        if (length == contents.size()) contents.resize(contents.size() + READ_CHUNK);
-        const std::size_t room = contents.size() - length;
+    const unsigned long long claimed = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return ReadBounded(claimed, limit, contents, [&file](char* buffer, std::size_t room) -> long long {
         DWORD got = 0;
-        if (!::ReadFile(file.get(), contents.data() + length, room < READ_CHUNK ? static_cast<DWORD>(room) : READ_CHUNK,
-                        &got, nullptr)) {
-            contents.clear();
-            return FileRead::Unreadable;
-        }
-        if (got == 0) break;
-        length += got;
-    }
-    contents.resize(length);
-    return FileRead::Read;
+        const auto asked = static_cast<DWORD>(room < READ_CHUNK ? room : READ_CHUNK);  // a DWORD per read
+        if (!::ReadFile(file.get(), buffer, asked, &got, nullptr)) return -1;
+        return got;
+    });
 }
 
 }  // namespace trelk::platform
