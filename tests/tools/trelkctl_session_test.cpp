@@ -411,11 +411,17 @@ TEST_F(TrelkctlTest, ClientKilledMidMoveLeavesTheMachineStoppedAndDisarmedWithin
         << process.Stdout() << process.Stderr();
     ASSERT_TRUE(process.Kill());
     ASSERT_TRUE(process.WaitForExit(std::chrono::seconds(10)).has_value());
-    const auto lastRequest = simulator_->ReceivedWithCode(CODE_STATUS).back().time;
-
     // The controller acts at its own instants whoever looks: at the end of the interval
-    // after the last status request the drives are off.
-    SleepUntilReached(lastRequest + simulator_->WatchdogInterval());
+    // after the last status request the drives are off. The last requests of the killed
+    // client may still be on their way in when it has gone: the interval counts from the
+    // last one the controller took in.
+    auto lastRequest = simulator_->ReceivedWithCode(CODE_STATUS).back().time;
+    for (;;) {
+        SleepUntilReached(lastRequest + simulator_->WatchdogInterval());
+        const auto latest = simulator_->ReceivedWithCode(CODE_STATUS).back().time;
+        if (latest == lastRequest) break;
+        lastRequest = latest;
+    }
     EXPECT_FALSE(simulator_->Armed());
     EXPECT_FALSE(simulator_->Moving(X));
     EXPECT_LT(simulator_->Position(X), 500 * X_COUNTS_PER_UNIT);
