@@ -1,6 +1,7 @@
 #include "link/data_exchange.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "base/millisecond_clock.h"
 #include "base/notifications.h"
@@ -39,9 +40,11 @@ ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFr
         return RESULT_OFFLINE;
     }
     EncodeStatusRequest(link.requestBuffer, link.digitalOutputMask);
+    // Stamped before the send: on loopback the reply may be on its way before the send call returns.
+    const std::uint64_t sentAt = MicrosecondClock(counterFrequency);
     SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, link.requestBuffer,
                  STATUS_REQUEST_LENGTH);
-    CountStatusRequestSent(link.statistics, MicrosecondClock(counterFrequency));
+    CountStatusRequestSent(link.statistics, sentAt);
 
     const std::uint32_t now = MillisecondClock(counterFrequency);
     if (!link.completingConnection && now - link.lastReplyTime > link.linkTimeout) {
