@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "sim/protocol.h"
 #include "tests/support/controller_fixture.h"
 
 using namespace trelk;
@@ -17,9 +18,8 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr std::uint32_t CODE_MOVE = 0xD032;
-constexpr std::uint32_t CODE_AXIS_CONFIG = 0xD027;
-constexpr std::uint32_t CODE_STATUS_REQUEST = 0xA033;
+namespace code = sim::protocol::code;
+
 constexpr milliseconds WAIT_FOR_SIMULATOR(3000);
 const char* const LINK_CLOSED_WHILE_WAITING =
     "ERROR: Link to the controller closed while waiting for its answer; whether the command was carried out is "
@@ -65,7 +65,7 @@ protected:
         StartSimulator();
         ASSERT_EQ(zelAPIConnect("", 10, linkTimeout), RESULT_OK) << JoinedNotifications();
         Arm();
-        simulator->DropNth(CODE_MOVE, 0);
+        simulator->DropNth(code::MOVE, 0);
         simulator->ClearReceived();
     }
 
@@ -87,13 +87,13 @@ protected:
 TEST_F(TwoThreads, CommandWaitingForItsAnswerHoldsUpNeitherTheExchangeNorTheStatusQueries) {
     ConnectArmedWithMovesUnanswered();
     CommandThread move(Move);
-    ASSERT_TRUE(simulator->WaitForCode(CODE_MOVE, 1, WAIT_FOR_SIMULATOR));
+    ASSERT_TRUE(simulator->WaitForCode(code::MOVE, 1, WAIT_FOR_SIMULATOR));
 
     // Status requests keep reaching the controller and the status stays readable
     // while the move waits out its tries.
     for (std::size_t sent = 1; sent <= 5; ++sent) {
         EXPECT_EQ(zelCmdDataExchange(), RESULT_OK);
-        EXPECT_TRUE(simulator->WaitForCode(CODE_STATUS_REQUEST, sent, WAIT_FOR_SIMULATOR));
+        EXPECT_TRUE(simulator->WaitForCode(code::STATUS, sent, WAIT_FOR_SIMULATOR));
         std::uint8_t armed = 0;
         EXPECT_EQ(zelStatusIsArmed(&armed), RESULT_OK);
         EXPECT_EQ(armed, 1);
@@ -127,7 +127,7 @@ TEST_P(LinkDroppedWhileACommandWaits, CommandEndsAtOnceAsOfflineAndItsEndpointIs
     ASSERT_EQ(zelAPIConnect("", 10, c.linkTimeout), RESULT_OK) << JoinedNotifications();
     // A download needs the controller disarmed, a move armed.
     if (!c.download) Arm();
-    const std::uint32_t awaited = c.download ? CODE_AXIS_CONFIG : CODE_MOVE;
+    const std::uint32_t awaited = c.download ? code::AXIS_CONFIG : code::MOVE;
     simulator->DropNth(awaited, 0);
     simulator->ClearReceived();
     DrainNotifications();
@@ -184,8 +184,8 @@ TEST_F(TwoThreads, ConnectionBesideARunningExchangeCompletesAndTheExchangeTakesO
     // A fresh library: link timeout 0 and no reply time, until the connection sets them.
     const int32_t connected = zelAPIConnect("", 10, 2000);
     const auto deadline = std::chrono::steady_clock::now() + WAIT_FOR_SIMULATOR;
-    const std::size_t requestsAtConnect = simulator->ReceivedWithCode(CODE_STATUS_REQUEST).size();
-    while (simulator->ReceivedWithCode(CODE_STATUS_REQUEST).size() < requestsAtConnect + 20 &&
+    const std::size_t requestsAtConnect = simulator->ReceivedWithCode(code::STATUS).size();
+    while (simulator->ReceivedWithCode(code::STATUS).size() < requestsAtConnect + 20 &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(milliseconds(1));
     }
@@ -195,7 +195,7 @@ TEST_F(TwoThreads, ConnectionBesideARunningExchangeCompletesAndTheExchangeTakesO
     EXPECT_EQ(connected, RESULT_OK) << JoinedNotifications();
     EXPECT_TRUE(IsOnline());
     EXPECT_EQ(failuresWhileOnline.load(), 0) << JoinedNotifications();
-    EXPECT_GE(simulator->ReceivedWithCode(CODE_STATUS_REQUEST).size(), requestsAtConnect + 20);
+    EXPECT_GE(simulator->ReceivedWithCode(code::STATUS).size(), requestsAtConnect + 20);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "sim/controller_group.h"
+#include "sim/protocol.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/private_network.h"
 
@@ -14,9 +15,8 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr std::uint32_t CODE_AXIS_CONFIG = 0xD027;
-constexpr std::uint32_t CODE_PID_CONFIG = 0xD02A;
-constexpr std::uint32_t CODE_IO_CONFIG = 0xA098;
+namespace code = sim::protocol::code;
+
 constexpr int LINK_TIMEOUT_MS = 200;
 
 class LinkFaults : public LinkTest {
@@ -48,9 +48,9 @@ protected:
     }
 
     void ExpectOneFullDownload() const {
-        EXPECT_EQ(simulator->ReceivedWithCode(CODE_AXIS_CONFIG).size(), 8u);
-        EXPECT_EQ(simulator->ReceivedWithCode(CODE_PID_CONFIG).size(), 8u);
-        EXPECT_EQ(simulator->ReceivedWithCode(CODE_IO_CONFIG).size(), 1u);
+        EXPECT_EQ(simulator->ReceivedWithCode(code::AXIS_CONFIG).size(), 8u);
+        EXPECT_EQ(simulator->ReceivedWithCode(code::PID_CONFIG).size(), 8u);
+        EXPECT_EQ(simulator->ReceivedWithCode(code::IO_CONFIG).size(), 1u);
         for (int axis = 0; axis < AXIS_COUNT; ++axis)
             EXPECT_EQ(simulator->AxisConfigRecord(axis), WireImage(State().config.axisConfig[axis])) << "axis " << axis;
     }
@@ -126,7 +126,7 @@ TEST_P(SecondController, SerialFilterPicksThatController) {
     EXPECT_NE(picked.SessionId(), 0u);
     EXPECT_FALSE(picked.AxisConfigRecord(0).empty());
     EXPECT_EQ(other.SessionId(), 0u) << "the other controller was touched";
-    EXPECT_TRUE(other.ReceivedWithCode(CODE_AXIS_CONFIG).empty());
+    EXPECT_TRUE(other.ReceivedWithCode(code::AXIS_CONFIG).empty());
     zelAPIDisconnect();
 }
 

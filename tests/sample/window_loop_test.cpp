@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "sample/console_quit_watcher.h"
+#include "sim/protocol.h"
 #include "sim/simulator.h"
 #include "tests/sample/sample_fixture.h"
 
@@ -16,16 +17,10 @@ using namespace trelk::sample::test;
 
 namespace {
 
-// Command codes as they travel to the controller.
-constexpr std::uint32_t CODE_ARM = 0xD014;
-constexpr std::uint32_t CODE_MOVE = 0xD032;
-constexpr std::uint32_t CODE_CANCEL = 0xD096;
-constexpr std::uint32_t CODE_CANCEL_OPTION = 0xD0A0;
-constexpr std::uint32_t CODE_HOMING = 0xD0AA;
-constexpr std::uint32_t CODE_HOME_IN_PLACE = 0xA09B;
-constexpr std::uint32_t CODE_STATUS_REQUEST = 0xA033;
-constexpr std::uint32_t MOTION_CODES[] = {CODE_MOVE, CODE_CANCEL, CODE_CANCEL_OPTION, CODE_HOMING,
-                                          CODE_HOME_IN_PLACE};
+namespace code = trelk::sim::protocol::code;
+
+constexpr std::uint32_t MOTION_CODES[] = {code::MOVE, code::CANCEL, code::CANCEL_OPTION, code::HOMING,
+                                          code::HOME_IN_PLACE};
 constexpr std::uint32_t HOMING_REVERSE = 0x200;
 constexpr std::uint32_t STATUS_ESTOP = 1u << 6;
 constexpr float COUNTS_PER_UNIT = 1000.0f;  // every axis of the test configuration
@@ -141,7 +136,7 @@ TEST_F(WindowLoop, PositionsFollowAMove) {
         ASSERT_TRUE(TickUntil([&] { return Find<QWidget>("executeMotionButton")->isEnabled(); }));
         simulator->ClearReceived();
         Click("executeMotionButton");
-        const std::vector<std::uint8_t> sent = Sent(CODE_MOVE);
+        const std::vector<std::uint8_t> sent = Sent(code::MOVE);
         EXPECT_EQ(At<std::uint16_t>(sent, 8), MOVE_ABSOLUTE);
         EXPECT_EQ(At<std::uint16_t>(sent, 10), move.axis);
         EXPECT_EQ(At<float>(sent, 12), QString::fromLatin1(move.target).toFloat());
@@ -186,7 +181,7 @@ TEST_F(WindowLoop, ArmShowsDisarmInGreenAndFollowsTheAxisMotion) {
     EXPECT_FALSE(home->isEnabled());
     simulator->ClearReceived();
     Click("cancelMotionButton");
-    EXPECT_EQ(At<std::uint32_t>(Sent(CODE_CANCEL), 8), 0u);
+    EXPECT_EQ(At<std::uint32_t>(Sent(code::CANCEL), 8), 0u);
     EXPECT_TRUE(TickUntil([&] { return execute->isEnabled() && home->isEnabled() && !cancel->isEnabled(); }));
 }
 
@@ -205,20 +200,20 @@ TEST_F(WindowLoop, JogMovesWhileAnyMouseButtonIsHeld) {
         SCOPED_TRACE(std::string(jog.button) + " with mouse button " + std::to_string(jog.mouse));
         simulator->ClearReceived();
         QTest::mousePress(Find<QWidget>(jog.button), jog.mouse);
-        const std::vector<std::uint8_t> move = Sent(CODE_MOVE);
+        const std::vector<std::uint8_t> move = Sent(code::MOVE);
         EXPECT_EQ(At<std::uint16_t>(move, 8), MOVE_ABSOLUTE);
         EXPECT_EQ(At<std::uint16_t>(move, 10), 1);
         EXPECT_EQ(At<float>(move, 12), jog.target);
         EXPECT_EQ(At<float>(move, 16), 10.0f);
         EXPECT_EQ(At<float>(move, 20), 100.0f / 60.0f);
         EXPECT_EQ(At<std::int32_t>(move, 24), JOG_SEQUENCE_ID);
-        EXPECT_TRUE(simulator->ReceivedWithCode(CODE_CANCEL).empty()) << "cancelled while held";
+        EXPECT_TRUE(simulator->ReceivedWithCode(code::CANCEL).empty()) << "cancelled while held";
 
         QTest::mouseRelease(Find<QWidget>(jog.button), jog.mouse);
-        EXPECT_EQ(At<std::uint32_t>(Sent(CODE_CANCEL), 8), 1u);
+        EXPECT_EQ(At<std::uint32_t>(Sent(code::CANCEL), 8), 1u);
         // A second release has no jog left to cancel.
         QTest::mouseRelease(Find<QWidget>(jog.button), jog.mouse);
-        EXPECT_EQ(simulator->ReceivedWithCode(CODE_CANCEL).size(), 1u);
+        EXPECT_EQ(simulator->ReceivedWithCode(code::CANCEL).size(), 1u);
     }
 }
 
@@ -277,7 +272,7 @@ TEST_F(WindowLoop, NoAxisSelectedSendsNothing) {
     combo->lineEdit()->clear();
     QTest::keyClicks(combo->lineEdit(), QStringLiteral("Z"));
     Click("executeMotionButton");
-    EXPECT_EQ(At<std::uint16_t>(Sent(CODE_MOVE), 10), 2u);
+    EXPECT_EQ(At<std::uint16_t>(Sent(code::MOVE), 10), 2u);
 }
 
 TEST_F(WindowLoop, MoveTypeFollowsTheOptionButtons) {
@@ -294,7 +289,7 @@ TEST_F(WindowLoop, MoveTypeFollowsTheOptionButtons) {
         ASSERT_TRUE(Find<QRadioButton>(option.option)->isChecked());
         simulator->ClearReceived();
         Click("executeMotionButton");
-        EXPECT_EQ(At<std::uint16_t>(Sent(CODE_MOVE), 8), option.moveType);
+        EXPECT_EQ(At<std::uint16_t>(Sent(code::MOVE), 8), option.moveType);
     }
 }
 
@@ -310,8 +305,8 @@ TEST_F(WindowLoop, HomeSendsTheReverseFlagWhenChecked) {
         ASSERT_EQ(reverse->isChecked(), checked);
         simulator->ClearReceived();
         Click("homeButton");
-        ASSERT_TRUE(simulator->WaitForCode(CODE_HOMING, 1, 2s));
-        const std::vector<std::uint8_t> homing = simulator->ReceivedWithCode(CODE_HOMING).front().bytes;
+        ASSERT_TRUE(simulator->WaitForCode(code::HOMING, 1, 2s));
+        const std::vector<std::uint8_t> homing = simulator->ReceivedWithCode(code::HOMING).front().bytes;
         EXPECT_EQ(At<std::uint8_t>(homing, 24), 2);
         EXPECT_EQ(At<float>(homing, 8), 4.0f);
         EXPECT_EQ((At<std::uint32_t>(homing, 20) & HOMING_REVERSE) != 0, checked);
@@ -334,7 +329,7 @@ TEST_F(WindowLoop, OutputBoxesToggleAndOutputsZeroAndOneFollowTheArmState) {
     EXPECT_EQ(Outputs().Color(0), SET_COLOR);
     EXPECT_EQ(Outputs().Color(2), SET_COLOR);
     // The tick puts output 0 back before its exchange: the controller never saw it off.
-    const std::vector<trelk::sim::Datagram> requests = simulator->ReceivedWithCode(CODE_STATUS_REQUEST);
+    const std::vector<trelk::sim::Datagram> requests = simulator->ReceivedWithCode(code::STATUS);
     ASSERT_FALSE(requests.empty());
     for (const trelk::sim::Datagram& request : requests) EXPECT_EQ(At<std::uint32_t>(request.bytes, 8) & 0x3u, 0x3u);
     EXPECT_EQ(simulator->OutputsApplied() & 0xFFu, 0x7u);
@@ -455,7 +450,7 @@ TEST_F(WindowLoop, FailedConfigurationLoadLeavesTheProgramIdle) {
         // The buttons still call the library, which refuses while offline.
         Click("armButton");
         EXPECT_EQ(Text("armButton"), QStringLiteral("Arm"));
-        EXPECT_TRUE(simulator->ReceivedWithCode(CODE_ARM).empty());
+        EXPECT_TRUE(simulator->ReceivedWithCode(code::ARM).empty());
     }
 }
 
@@ -472,7 +467,6 @@ TEST_F(WindowLoop, LosingTheControllerShowsOfflineAndDisarmed) {
 }
 
 TEST_F(WindowLoop, PulledCableTakesTheLinkDownAndTheWindowConnectsAndDownloadsAgainByItself) {
-    constexpr std::uint32_t CODE_AXIS_CONFIG = 0xD027;
     StartConnected();
     Arm();
     const std::uint32_t firstSession = simulator->SessionId();
@@ -488,7 +482,7 @@ TEST_F(WindowLoop, PulledCableTakesTheLinkDownAndTheWindowConnectsAndDownloadsAg
     ASSERT_TRUE(TickUntil([&] { return Text("serialLabel") == QStringLiteral("Serial: a1b2c3"); }, 10s))
         << Text("logLabel").toStdString();
     EXPECT_NE(simulator->SessionId(), firstSession);
-    EXPECT_EQ(simulator->ReceivedWithCode(CODE_AXIS_CONFIG).size(), 8u) << "the configuration was not downloaded again";
+    EXPECT_EQ(simulator->ReceivedWithCode(code::AXIS_CONFIG).size(), 8u) << "the configuration was not downloaded again";
     EXPECT_EQ(At<float>(simulator->AxisConfigRecord(0), 48), COUNTS_PER_UNIT);
     EXPECT_FALSE(simulator->Armed()) << "the download disarms";
     simulator->SetDigitalInputs(1u << 4, 0);

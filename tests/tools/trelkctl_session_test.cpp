@@ -21,11 +21,8 @@
 namespace trelk::test {
 namespace {
 
-constexpr std::uint32_t CODE_ARM = 0xD014;
-constexpr std::uint32_t CODE_MOVE = 0xD032;
-constexpr std::uint32_t CODE_CANCEL = 0xD096;
-constexpr std::uint32_t CODE_STATUS = 0xA033;
-constexpr std::uint32_t CODE_IO_CONFIG = 0xA098;
+namespace code = sim::protocol::code;
+
 constexpr std::int32_t X_COUNTS_PER_UNIT = 100;
 constexpr std::int32_t Y_COUNTS_PER_UNIT = 200;
 constexpr std::int32_t Z_COUNTS_PER_UNIT = 50;
@@ -154,7 +151,7 @@ TEST_F(TrelkctlTest, CommandLineSequenceJogsCancelsAndClears) {
     EXPECT_LT(simulator_->Position(Y), 11 * Y_COUNTS_PER_UNIT);
     EXPECT_FALSE(simulator_->Moving(X));
     EXPECT_EQ(simulator_->Position(X), 0);
-    EXPECT_EQ(simulator_->ReceivedWithCode(CODE_CANCEL).size(), 2u) << "one to end the jog, one for cancel X";
+    EXPECT_EQ(simulator_->ReceivedWithCode(code::CANCEL).size(), 2u) << "one to end the jog, one for cancel X";
     ExpectInOrder(result.out, {"> jog Y + 0.5", "stopped", "> move X 50", "started (sequence", "> cancel X",
                                "cancelled X", "> clear-position X", "Resetting axis 0", "position of X cleared",
                                "> status", "\nX               0.0000  idle", "> disarm"});
@@ -204,13 +201,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The first arm datagram is the download's disarm; the second is the arm.
         FailureCase{"ArmRefused",
                     {"arm"},
-                    [](sim::Simulator& s) { s.RefuseNth(CODE_ARM, 2, 110); },
+                    [](sim::Simulator& s) { s.RefuseNth(code::ARM, 2, 110); },
                     4,
                     "arm: the controller was not armed (controller error 110: arm without an open session, or for "
                     "another session) [RESULT_CONTROLLER_ERROR (4)]"},
         FailureCase{"MoveAcknowledgementLost",
                     {"arm", "move", "X", "1", "--speed", "6000"},
-                    [](sim::Simulator& s) { s.DropNth(CODE_MOVE, 1); },
+                    [](sim::Simulator& s) { s.DropNth(code::MOVE, 1); },
                     5,
                     "RESULT_NO_RESPONSE (5)"},
         FailureCase{"DacOutsideTheControllersRange",
@@ -220,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "(controller error 315: DAC voltage outside 0.00 V to 10.00 V) [RESULT_CONTROLLER_ERROR (4)]"},
         FailureCase{"DownloadAcknowledgementsLost",
                     {"arm"},
-                    [](sim::Simulator& s) { s.DropNth(CODE_IO_CONFIG, 0); },
+                    [](sim::Simulator& s) { s.DropNth(code::IO_CONFIG, 0); },
                     7,
                     "acknowledgements of the configuration download were lost: the link is the cause, not the "
                     "configuration file [RESULT_CONFIG_ERROR (7)]"},
@@ -268,7 +265,7 @@ TEST_F(TrelkctlTest, CtrlCDuringAMoveCancelsItDisarmsAndDisconnects) {
                                "status"}));
     ASSERT_TRUE(Eventually([&] { return simulator_->Moving(X) && simulator_->Position(X) > 50; }))
         << process.Stdout() << process.Stderr();
-    const std::size_t cancelsBefore = simulator_->ReceivedWithCode(CODE_CANCEL).size();
+    const std::size_t cancelsBefore = simulator_->ReceivedWithCode(code::CANCEL).size();
     ASSERT_TRUE(process.Interrupt());
 
     const std::optional<int> exitStatus = process.WaitForExit(std::chrono::seconds(20));
@@ -280,9 +277,9 @@ TEST_F(TrelkctlTest, CtrlCDuringAMoveCancelsItDisarmsAndDisconnects) {
     EXPECT_TRUE(SessionClosed());
 
     // The axis was stopped under control before the drives were switched off.
-    const std::vector<sim::Datagram> cancels = simulator_->ReceivedWithCode(CODE_CANCEL);
+    const std::vector<sim::Datagram> cancels = simulator_->ReceivedWithCode(code::CANCEL);
     ASSERT_EQ(cancels.size(), cancelsBefore + 1);
-    const std::vector<sim::Datagram> arms = simulator_->ReceivedWithCode(CODE_ARM);
+    const std::vector<sim::Datagram> arms = simulator_->ReceivedWithCode(code::ARM);
     ASSERT_FALSE(arms.empty());
     EXPECT_EQ(arms.back().bytes.at(8), 0) << "the last arm datagram is not a disarm";
     EXPECT_GT(arms.back().time, cancels.back().time);
@@ -343,9 +340,9 @@ TEST_F(TrelkctlTest, ReaderOfThePipeGoingAwayMidMoveCancelsDisarmsAndDisconnects
     EXPECT_FALSE(simulator_->Armed());
     EXPECT_TRUE(SessionClosed()) << "the session was not closed";
     // trelkctl itself braked the axis, then switched the drives off.
-    const std::vector<sim::Datagram> cancels = simulator_->ReceivedWithCode(CODE_CANCEL);
+    const std::vector<sim::Datagram> cancels = simulator_->ReceivedWithCode(code::CANCEL);
     ASSERT_EQ(cancels.size(), 1u);
-    const std::vector<sim::Datagram> arms = simulator_->ReceivedWithCode(CODE_ARM);
+    const std::vector<sim::Datagram> arms = simulator_->ReceivedWithCode(code::ARM);
     ASSERT_FALSE(arms.empty());
     EXPECT_EQ(arms.back().bytes.at(8), 0) << "the last arm datagram is not a disarm";
     EXPECT_GT(arms.back().time, cancels.back().time);
@@ -376,7 +373,7 @@ TEST_F(TrelkctlTest, DiscoverListsTheControllerAndLeavesAnotherSessionUndisturbe
     for (std::size_t i = before; i < received.size(); ++i) {
         if (received[i].localPort == sim::protocol::DISCOVERY_PORT) {
             ++discoveries;
-            EXPECT_EQ(received[i].code(), sim::protocol::code::DISCOVERY);
+            EXPECT_EQ(received[i].code(), code::DISCOVERY);
         } else {
             EXPECT_EQ(sessionPorts.count(received[i].sourcePort), 1u)
                 << "discover sent code 0x" << std::hex << received[i].code() << " to the command port";
@@ -415,10 +412,10 @@ TEST_F(TrelkctlTest, ClientKilledMidMoveLeavesTheMachineStoppedAndDisarmedWithin
     // after the last status request the drives are off. The last requests of the killed
     // client may still be on their way in when it has gone: the interval counts from the
     // last one the controller took in.
-    auto lastRequest = simulator_->ReceivedWithCode(CODE_STATUS).back().time;
+    auto lastRequest = simulator_->ReceivedWithCode(code::STATUS).back().time;
     for (;;) {
         SleepUntilReached(lastRequest + simulator_->WatchdogInterval());
-        const auto latest = simulator_->ReceivedWithCode(CODE_STATUS).back().time;
+        const auto latest = simulator_->ReceivedWithCode(code::STATUS).back().time;
         if (latest == lastRequest) break;
         lastRequest = latest;
     }
@@ -430,7 +427,7 @@ TEST_F(TrelkctlTest, ClientKilledMidMoveLeavesTheMachineStoppedAndDisarmedWithin
     std::uint32_t flags = 0;
     for (int i = 3; i >= 0; --i) flags = flags << 8 | status.at(324 + static_cast<std::size_t>(i));
     EXPECT_NE(flags & CONTROLLER_LINK_TIMEOUT, 0u);
-    EXPECT_TRUE(simulator_->ReceivedWithCode(CODE_CANCEL).empty()) << "the killed client cancelled nothing";
+    EXPECT_TRUE(simulator_->ReceivedWithCode(code::CANCEL).empty()) << "the killed client cancelled nothing";
 }
 
 TEST_F(TrelkctlTest, ControllerDisarmingByItselfEndsTheSessionWithItsReason) {
@@ -456,7 +453,7 @@ TEST_F(TrelkctlTest, SessionCompletesWithSlowAnswersAndLostStatusDatagrams) {
     options.latency = std::chrono::milliseconds(30);  // three cycle periods
     StartSimulator(options);
     // Every fourth status request is lost from the tenth on; the status exchange rides it out.
-    for (int occurrence = 10; occurrence < 2000; occurrence += 4) simulator_->DropNth(CODE_STATUS, occurrence);
+    for (int occurrence = 10; occurrence < 2000; occurrence += 4) simulator_->DropNth(code::STATUS, occurrence);
 
     const TrelkctlResult result = Run({"arm", "move", "X", "5", "--speed", "6000", "--accel", "2000", "home", "Z",
                                        "--speed", "3000", "watch", "0.3", "disarm"});
@@ -464,7 +461,7 @@ TEST_F(TrelkctlTest, SessionCompletesWithSlowAnswersAndLostStatusDatagrams) {
     EXPECT_EQ(simulator_->Position(X), 5 * X_COUNTS_PER_UNIT);
     EXPECT_TRUE(simulator_->HomeFound(Z));
     EXPECT_FALSE(simulator_->Armed());
-    EXPECT_GT(simulator_->ReceivedWithCode(CODE_STATUS).size(), 40u);
+    EXPECT_GT(simulator_->ReceivedWithCode(code::STATUS).size(), 40u);
 }
 
 // A watch only looks: a link that drops under it is connected again, and the
@@ -493,7 +490,7 @@ TEST_F(TrelkctlTest, WatchConnectsAgainAfterAPulledCableAndGoesOn) {
     ExpectInOrder(process.Stdout(), {"> watch 3", "link  sent ", "timeouts 0  reconnections 0", "connected again",
                                      "link  sent ", "timeouts 1  reconnections 1", "> status"});
     EXPECT_EQ(simulator_->ReceivedWithCode(0xD027).size(), 8u) << "the configuration was not downloaded again";
-    const std::vector<sim::Datagram> arms = simulator_->ReceivedWithCode(CODE_ARM);
+    const std::vector<sim::Datagram> arms = simulator_->ReceivedWithCode(code::ARM);
     ASSERT_FALSE(arms.empty());
     EXPECT_EQ(arms.front().bytes.at(8), 0) << "the new connection did not disarm first";
     EXPECT_NE(simulator_->SessionId(), firstSession);
@@ -532,7 +529,7 @@ TEST_F(TrelkctlTest, StatsShowsTheLinksCountersWithDatagramsPassedOverByReason) 
     // The download's records, the arm and the move, every one acknowledged.
     const long acknowledged = static_cast<long>(simulator_->ReceivedWithCode(0xD027).size() +
                                                 simulator_->ReceivedWithCode(0xD02A).size() +
-                                                simulator_->ReceivedWithCode(CODE_IO_CONFIG).size()) +
+                                                simulator_->ReceivedWithCode(code::IO_CONFIG).size()) +
                               1 /* disarm of the download */ + 1 /* arm */ + 1 /* move */;
     EXPECT_EQ(CounterAfter(stats, "acknowledgements taken"), acknowledged) << stats;
     EXPECT_EQ(CounterAfter(stats, "no responses"), 0);
