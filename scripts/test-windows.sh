@@ -21,6 +21,27 @@ if [ ! -x "$linux_sim" ]; then
     cmake --build --preset ci -j "$jobs" --target trelk-sim
 fi
 
+# Wine itself fails now and then in a way no Windows program sees: its launcher
+# cannot start the program ("Application could not be started"), or a process finds
+# no network adapter for its whole life. So a test that fails under wine runs once
+# more in a new prefix; one that fails twice fails the stage. Every test that needed
+# the second run is named, so that a fault of the DLL that shows only sometimes is
+# seen in the log and not passed over.
+run_suite_under_wine() {
+    local preset=$1 log status=0
+    log=$(mktemp)
+    ctest --preset "$preset" -j "$jobs" --repeat until-pass:2 2>&1 | tee "$log" || status=$?
+    local first_failures
+    first_failures=$(grep -oE 'Test +#[0-9]+: [^ ]+ \.+\*\*\*(Failed|Timeout|Exception)' "$log" \
+        | sed -E 's/^Test +#[0-9]+: ([^ ]+) .*/\1/' | sort -u || true)
+    rm -f "$log"
+    if [ -n "$first_failures" ]; then
+        echo "== $preset: failed on a first run under wine (each was run once more):"
+        echo "$first_failures" | sed 's/^/   /'
+    fi
+    return "$status"
+}
+
 wine32_installed() { [ "$(dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null || true)" = "install ok installed" ]; }
 
 for target in x86_64 i686; do
@@ -35,7 +56,7 @@ for target in x86_64 i686; do
         ctest --preset "$preset" -R '^trelk_export_table$'
     else
         echo "== tests ($preset preset, under wine)"
-        ctest --preset "$preset" -j "$jobs"
+        run_suite_under_wine "$preset"
     fi
     echo "($preset: build $((built - started)) s, tests $((SECONDS - built)) s)"
 done

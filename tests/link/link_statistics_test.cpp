@@ -121,6 +121,14 @@ protected:
         return count;
     }
 
+    // Waits for the reply that makes `replies` committed, unless the exchange that sent
+    // its request took it in already: a host slower than the controller's delay gets it
+    // within the same call, and a wait for it then would outlast the link timeout.
+    static void AwaitReplyTo(std::uint32_t replies) {
+        if (Statistics().repliesCommitted < replies)
+            platform::WaitReadable(State().link.cyclicEndpoint->socket, 1'000'000);
+    }
+
     void ExpectFreshConnection(const TRELKLinkStatistics& s) {
         EXPECT_EQ(s.statusRequestsSent, 0u);
         EXPECT_EQ(s.repliesCommitted, 0u);
@@ -160,7 +168,7 @@ TEST_F(LinkStatistics, CountsRequestsRepliesAndEveryEndOfACommand) {
     constexpr std::uint32_t EXCHANGES = 20;
     for (std::uint32_t i = 0; i < EXCHANGES; ++i) {
         ASSERT_EQ(zelCmdDataExchange(), RESULT_OK) << JoinedNotifications();
-        platform::WaitReadable(State().link.cyclicEndpoint->socket, 2'000'000);
+        AwaitReplyTo(repliesBefore + i + 1);
     }
 
     const TRELKLinkStatistics s = Statistics();
@@ -183,9 +191,9 @@ TEST_F(LinkStatistics, RoundTripRunsFromTheRequestToItsReply) {
     StartSimulator();
     ASSERT_EQ(zelAPIConnect("", 10, 2000), RESULT_OK) << JoinedNotifications();
     simulator->SetLatency(std::chrono::microseconds(5000));
-    for (int i = 0; i < 10; ++i) {
+    for (std::uint32_t i = 0; i < 10; ++i) {
         ASSERT_EQ(zelCmdDataExchange(), RESULT_OK) << JoinedNotifications();
-        platform::WaitReadable(State().link.cyclicEndpoint->socket, 2'000'000);
+        AwaitReplyTo(i + 1);
     }
     const TRELKLinkStatistics s = Statistics();
     ASSERT_GT(s.roundTripsMeasured, 0u);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -504,6 +505,20 @@ long CounterAfter(const std::string& text, const std::string& name) {
     return std::strtol(text.c_str() + at + name.size(), nullptr, 10);
 }
 
+// How many of trelkctl's status requests (one per 10 ms cycle) fit into the longest
+// round trip its statistics show ("round trip min/mean/max   0.26/0.41/1.02 ms"), plus the
+// one sent last.
+long RequestsWithinTheLongestRoundTrip(const std::string& stats) {
+    const std::size_t at = stats.find("round trip min/mean/max");
+    if (at == std::string::npos) return 1;
+    const std::string line = stats.substr(at, stats.find('\n', at) - at);
+    const std::size_t ms = line.find(" ms");
+    if (ms == std::string::npos) return 1;  // none measured
+    const double longest = std::strtod(line.c_str() + line.rfind('/', ms) + 1, nullptr);
+    constexpr double CYCLE_MS = 10.0;
+    return static_cast<long>(std::ceil(longest / CYCLE_MS)) + 1;
+}
+
 TEST_F(TrelkctlTest, StatsShowsTheLinksCountersWithDatagramsPassedOverByReason) {
     StartSimulator();
     simulator_->NextStatusReplyLength(100);  // the first reply of the session is too short to take in
@@ -523,9 +538,10 @@ TEST_F(TrelkctlTest, StatsShowsTheLinksCountersWithDatagramsPassedOverByReason) 
     const long sent = CounterAfter(stats, "status requests sent");
     const long taken = CounterAfter(stats, "replies taken in");
     EXPECT_GT(taken, 0);
-    // The short reply answered a request and was not taken in; the newest may be on its way.
+    // The short reply answered a request and was not taken in. Replies still on their way
+    // answer the requests of the last round trip: one on a quick host, more on a slow one.
     EXPECT_LE(taken, sent - 1) << stats;
-    EXPECT_GE(taken, sent - 2) << stats;
+    EXPECT_GE(taken, sent - 1 - RequestsWithinTheLongestRoundTrip(stats)) << stats;
     // The download's records, the arm and the move, every one acknowledged.
     const long acknowledged = static_cast<long>(simulator_->ReceivedWithCode(0xD027).size() +
                                                 simulator_->ReceivedWithCode(0xD02A).size() +
