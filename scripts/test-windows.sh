@@ -25,8 +25,8 @@ fi
 # cannot start the program ("Application could not be started"), or a process finds
 # no network adapter for its whole life. So a test that fails under wine runs once
 # more in a new prefix; one that fails twice fails the stage. Every test that needed
-# the second run is named, so that a fault of the DLL that shows only sometimes is
-# seen in the log and not passed over.
+# the second run is named: a fault of the DLL that shows only sometimes no longer
+# fails this stage, but it stands in the log (and the Linux stages run once).
 run_suite_under_wine() {
     local preset=$1 log status=0
     log=$(mktemp)
