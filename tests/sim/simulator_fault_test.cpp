@@ -130,7 +130,11 @@ TEST_F(SimulatorFaults, PowerCycleForgetsWhatTheControllerHoldsButNotTheMachines
     ASSERT_TRUE(reply) << "no answer after the power came back";
     EXPECT_EQ(wire::LoadU32(reply->bytes, p::status_reply::SESSION_ID), 0u);
     EXPECT_EQ(wire::LoadU16(reply->bytes, p::status_reply::ARMED), 0);
-    auto refusal = client.Exchange(ArmRequest(true, SESSION));
+    // A status request sent just before the power came back may be answered after the
+    // one that was taken: such a late status reply is not the arm's answer.
+    client.Send(ArmRequest(true, SESSION));
+    std::optional<Reply> refusal = client.Receive();
+    while (refusal && ReplyCode(*refusal) == p::status_reply::REPLY_CODE) refusal = client.Receive();
     ASSERT_TRUE(refusal);
     EXPECT_EQ(ReplyCode(*refusal), p::code::ARM | p::REFUSED_FLAGS) << "the old session came back to life";
 }
