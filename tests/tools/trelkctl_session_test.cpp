@@ -490,7 +490,7 @@ TEST_F(TrelkctlTest, WatchConnectsAgainAfterAPulledCableAndGoesOn) {
     // The watch's link line counts the lost link and the new connection.
     ExpectInOrder(process.Stdout(), {"> watch 3", "link  sent ", "timeouts 0  reconnections 0", "connected again",
                                      "link  sent ", "timeouts 1  reconnections 1", "> status"});
-    EXPECT_EQ(simulator_->ReceivedWithCode(0xD027).size(), 8u) << "the configuration was not downloaded again";
+    EXPECT_EQ(simulator_->ReceivedWithCode(code::AXIS_CONFIG).size(), 8u) << "the configuration was not downloaded again";
     const std::vector<sim::Datagram> arms = simulator_->ReceivedWithCode(code::ARM);
     ASSERT_FALSE(arms.empty());
     EXPECT_EQ(arms.front().bytes.at(8), 0) << "the new connection did not disarm first";
@@ -543,8 +543,8 @@ TEST_F(TrelkctlTest, StatsShowsTheLinksCountersWithDatagramsPassedOverByReason) 
     EXPECT_LE(taken, sent - 1) << stats;
     EXPECT_GE(taken, sent - 1 - RequestsWithinTheLongestRoundTrip(stats)) << stats;
     // The download's records, the arm and the move, every one acknowledged.
-    const long acknowledged = static_cast<long>(simulator_->ReceivedWithCode(0xD027).size() +
-                                                simulator_->ReceivedWithCode(0xD02A).size() +
+    const long acknowledged = static_cast<long>(simulator_->ReceivedWithCode(code::AXIS_CONFIG).size() +
+                                                simulator_->ReceivedWithCode(code::PID_CONFIG).size() +
                                                 simulator_->ReceivedWithCode(code::IO_CONFIG).size()) +
                               1 /* disarm of the download */ + 1 /* arm */ + 1 /* move */;
     EXPECT_EQ(CounterAfter(stats, "acknowledgements taken"), acknowledged) << stats;
@@ -560,7 +560,7 @@ TEST_F(TrelkctlTest, LinkLostDuringAMoveEndsTheSessionOffline) {
     ASSERT_TRUE(process.Start(TRELKCTL_PROGRAM, {"--config", TRELK_TOOLS_TEST_CONFIG, "--link-timeout", "200", "arm",
                                                  "move", "X", "500", "--speed", "600", "status"}));
     ASSERT_TRUE(Eventually([&] { return simulator_->Moving(X); })) << process.Stdout() << process.Stderr();
-    const std::size_t sessionsBefore = simulator_->ReceivedWithCode(0xD0D2).size();
+    const std::size_t sessionsBefore = simulator_->ReceivedWithCode(code::SESSION).size();
     simulator_->PullCable(std::chrono::milliseconds(1500));
 
     const std::optional<int> exitStatus = process.WaitForExit(std::chrono::seconds(20));
@@ -571,7 +571,7 @@ TEST_F(TrelkctlTest, LinkLostDuringAMoveEndsTheSessionOffline) {
         << process.Stderr();
     EXPECT_EQ(process.Stdout().find("connected again"), std::string::npos);
     EXPECT_EQ(process.Stdout().find("axis  position"), std::string::npos) << "a command after the failure ran";
-    EXPECT_EQ(simulator_->ReceivedWithCode(0xD0D2).size(), sessionsBefore) << "a session datagram crossed the cable";
+    EXPECT_EQ(simulator_->ReceivedWithCode(code::SESSION).size(), sessionsBefore) << "a session datagram crossed the cable";
 }
 
 }  // namespace
