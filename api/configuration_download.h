@@ -1,12 +1,13 @@
 #pragma once
 #include "base/library.h"
+#include "base/path_locks.h"
 #include "base/result_codes.h"
 
 namespace trelk {
 
 // zelAPIDownloadConfig, also run by the connection: a loaded configuration, then
 // online, then disarmed (an armed controller is disarmed and refused), then a
-// disarm and the configuration's records.
-ResultCode DownloadConfig(Library& library);
+// disarm and the configuration's records. The waits let the exchange run.
+ResultCode DownloadConfig(Library& library, ExchangeHandOff& waitsLetExchangeRun);
 
 }  // namespace trelk

@@ -3,16 +3,21 @@
 #include <cstdint>
 
 #include "base/library.h"
+#include "base/path_locks.h"
 #include "base/result_codes.h"
 
 namespace trelk {
 
 // zelAPIConnect: refuses while online, parses the serial filter, then connects.
-ResultCode Connect(Library& library, const char* serialFilter, std::int32_t cyclePeriod, std::int32_t linkTimeout);
+// Every wait of the connection (discovery polls, the session's pause, the
+// download) lets the exchange run.
+ResultCode Connect(Library& library, const char* serialFilter, std::int32_t cyclePeriod, std::int32_t linkTimeout,
+                   ExchangeHandOff& waitsLetExchangeRun);
 
 // Searches the adapters last to first and connects to the first compatible
 // controller: session opened, then the download tried up to ten times.
+// A controller another context of the process holds is passed over.
 ResultCode ConnectController(Library& library, std::uint32_t filter, std::int32_t cyclePeriod,
-                             std::int32_t linkTimeout);
+                             std::int32_t linkTimeout, ExchangeHandOff& waitsLetExchangeRun);
 
 }  // namespace trelk

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/controller_claims.h"
 #include "base/link_statistics.h"
 #include "platform/udp_socket.h"
 
@@ -26,8 +27,6 @@ struct UdpEndpoint {
 };
 
 struct LinkRecord {
-    std::uint8_t requestBuffer[MAX_REPLY_LENGTH]{};
-    std::uint8_t receiveBuffer[MAX_REPLY_LENGTH]{};
     std::unique_ptr<UdpEndpoint> commandEndpoint;
     std::unique_ptr<UdpEndpoint> cyclicEndpoint;
     // A command endpoint the data exchange let go of while a command still waited
@@ -53,6 +52,9 @@ struct LinkRecord {
     std::uint32_t lastReplyTime = 0;  // millisecond clock at the last accepted status reply
     // Counted by the commands too, which take the link as const: observation, not link state.
     mutable LinkStatistics statistics;
+    // The process's record of which context holds which controller; none for a link
+    // made on its own (a test's), which then claims nothing. Kept across a reset.
+    ControllerClaims* claims = nullptr;
 };
 
 }  // namespace trelk

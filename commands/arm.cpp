@@ -1,5 +1,7 @@
 #include "commands/arm.h"
 
+#include <array>
+
 #include "base/notifications.h"
 #include "base/product.h"
 #include "link/reply_check.h"
@@ -15,13 +17,14 @@ constexpr std::size_t ARM_SESSION_ID = 12;
 constexpr std::size_t ARM_PARAMETER = 16;
 }  // namespace
 
-ResultCode SendArmRequest(const LinkRecord& link, StatusRecord& status, ArmDatagram& datagram, bool arm,
-                          std::int32_t armParameter) {
+ResultCode SendArmRequest(const LinkRecord& link, StatusRecord& status, bool arm, std::int32_t armParameter,
+                          Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
     if (!link.online) {
-        PostNotification("ERROR: %s Arm Command Failed. %s is currently Offline", PRODUCT_NAME, PRODUCT_NAME);
+        PostNotification(notifier, "ERROR: %s Arm Command Failed. %s is currently Offline", PRODUCT_NAME, PRODUCT_NAME);
         return RESULT_OFFLINE;
     }
-    const wire::Bytes bytes(datagram.bytes);
+    std::array<std::uint8_t, MAX_REPLY_LENGTH> datagram{};  // also receives the answer
+    const wire::Bytes bytes(datagram);
     WritePacketHeader(bytes, CODE_ARM);
     if (arm) {
         if (status.image.armed != 0) return RESULT_OK;
@@ -33,17 +36,18 @@ ResultCode SendArmRequest(const LinkRecord& link, StatusRecord& status, ArmDatag
         wire::StoreU16(bytes, ARM_ENABLE, 0);
     }
     const TransactionResult result = SendAcknowledged(link, {CODE_ARM, ARM_TRIES, ARM_PAUSE_MS},
-                                                      bytes.first(ARM_DATAGRAM_LENGTH), datagram.bytes);
+                                                      bytes.first(ARM_DATAGRAM_LENGTH), datagram.data(), notifier,
+                                                      waitLetsExchangeRun);
     if (!result.acknowledged()) {
-        PostNotification("ERROR: %s Command Failed. ErrorCode: (%d)", arm ? "Arm" : "Disarm",
+        PostNotification(notifier, "ERROR: %s Command Failed. ErrorCode: (%d)", arm ? "Arm" : "Disarm",
                          static_cast<int>(result.errorCode));
         return ResultFromAwait(result.outcome);
     }
     if (arm) {
-        PostNotification("%s %s", PRODUCT_NAME, "Armed");
+        PostNotification(notifier, "%s %s", PRODUCT_NAME, "Armed");
     } else {
         status.disarmRequested = true;
-        PostNotification("%s %s", PRODUCT_NAME, "Disarmed");
+        PostNotification(notifier, "%s %s", PRODUCT_NAME, "Disarmed");
     }
     return RESULT_OK;
 }

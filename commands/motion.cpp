@@ -39,19 +39,19 @@ constexpr std::size_t HOMING_AXIS = 24;
 
 // Online, then arm state, then axis range; each failure posts its own text.
 bool PassesMotionChecks(const LinkRecord& link, const StatusRecord& status, const char* action, std::uint32_t axis,
-                        ResultCode& result) {
+                        ResultCode& result, Notifier& notifier) {
     if (!link.online) {
-        PostNotification("ERROR: %s Failed. %s is currently Offline", action, PRODUCT_NAME);
+        PostNotification(notifier, "ERROR: %s Failed. %s is currently Offline", action, PRODUCT_NAME);
         result = RESULT_OFFLINE;
         return false;
     }
     if (status.image.armed == 0) {
-        PostNotification("ERROR: %s Failed. %s is currently Disarmed", action, PRODUCT_NAME);
+        PostNotification(notifier, "ERROR: %s Failed. %s is currently Disarmed", action, PRODUCT_NAME);
         result = RESULT_WRONG_ARM_STATE;
         return false;
     }
     if (axis > AXIS_COUNT - 1) {
-        PostNotification("ERROR: %s Failed. Axis number must be from 0 - %d", action, AXIS_COUNT - 1);
+        PostNotification(notifier, "ERROR: %s Failed. Axis number must be from 0 - %d", action, AXIS_COUNT - 1);
         result = RESULT_INVALID_ARGUMENT;
         return false;
     }
@@ -60,8 +60,9 @@ bool PassesMotionChecks(const LinkRecord& link, const StatusRecord& status, cons
 
 // The command's own buffer is also the reception buffer of its answer.
 TransactionResult Send(const LinkRecord& link, const AcknowledgedCommand& command, CommandBuffer& buffer,
-                       std::size_t length) {
-    return SendAcknowledged(link, command, wire::ConstBytes(buffer).first(length), buffer.data());
+                       std::size_t length, Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
+    return SendAcknowledged(link, command, wire::ConstBytes(buffer).first(length), buffer.data(), notifier,
+                            waitLetsExchangeRun);
 }
 }  // namespace
 
@@ -71,9 +72,9 @@ std::uint32_t HomingModeWord(bool homeSensor, bool indexPulse, bool reverse) {
 
 ResultCode ExecuteMove(const LinkRecord& link, const StatusRecord& status, MachineConfiguration& config,
                        std::uint32_t axis, double position, double speed, double acceleration, std::int32_t moveType,
-                       std::int32_t sequenceId) {
+                       std::int32_t sequenceId, Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
     ResultCode result = RESULT_OK;
-    if (!PassesMotionChecks(link, status, "Execute Motion", axis, result)) return result;
+    if (!PassesMotionChecks(link, status, "Execute Motion", axis, result, notifier)) return result;
     CommandBuffer buffer{};
     WritePacketHeader(buffer, CODE_MOVE);
     wire::StoreU16(buffer, MOVE_TYPE, static_cast<std::uint16_t>(moveType));
@@ -85,26 +86,26 @@ ResultCode ExecuteMove(const LinkRecord& link, const StatusRecord& status, Machi
     wire::StoreI32(buffer, MOVE_SEQUENCE_ID, sequenceId);
     float& countsPerUnit = config.axisConfig[axis].CountsPerUnit;
     if (countsPerUnit == 0.0f) countsPerUnit = 1.0f;
-    const TransactionResult sent = Send(link, {CODE_MOVE, MOTION_TRIES}, buffer, MOVE_LENGTH);
+    const TransactionResult sent = Send(link, {CODE_MOVE, MOTION_TRIES}, buffer, MOVE_LENGTH, notifier, waitLetsExchangeRun);
     if (!sent.acknowledged()) {
-        PostNotification("ERROR: Execute Motion Failed. ErrorCode: (%d)", static_cast<int>(sent.errorCode));
+        PostNotification(notifier, "ERROR: Execute Motion Failed. ErrorCode: (%d)", static_cast<int>(sent.errorCode));
         return ResultFromAwait(sent.outcome);
     }
-    PostNotification("Starting motion (ID: %d)", sequenceId);
+    PostNotification(notifier, "Starting motion (ID: %d)", sequenceId);
     return RESULT_OK;
 }
 
 ResultCode CancelMove(const LinkRecord& link, const StatusRecord& status, std::uint32_t axis,
-                      std::int32_t cancelOption) {
+                      std::int32_t cancelOption, Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
     ResultCode result = RESULT_OK;
-    if (!PassesMotionChecks(link, status, "Cancel Motion", axis, result)) return result;
+    if (!PassesMotionChecks(link, status, "Cancel Motion", axis, result, notifier)) return result;
     const std::uint32_t code = (cancelOption & 0xFF) != 0 ? CODE_CANCEL_OPTION : CODE_CANCEL;
     CommandBuffer buffer{};
     WritePacketHeader(buffer, code);
     wire::StoreU32(buffer, CANCEL_AXIS, axis);
-    const TransactionResult sent = Send(link, {code, MOTION_TRIES}, buffer, CANCEL_LENGTH);
+    const TransactionResult sent = Send(link, {code, MOTION_TRIES}, buffer, CANCEL_LENGTH, notifier, waitLetsExchangeRun);
     if (!sent.acknowledged()) {
-        PostNotification("ERROR: Cancel Motion Failed. ErrorCode: (%X)", sent.errorCode);
+        PostNotification(notifier, "ERROR: Cancel Motion Failed. ErrorCode: (%X)", sent.errorCode);
         return ResultFromAwait(sent.outcome);
     }
     return RESULT_OK;
@@ -112,14 +113,14 @@ ResultCode CancelMove(const LinkRecord& link, const StatusRecord& status, std::u
 
 ResultCode ExecuteHoming(const LinkRecord& link, const StatusRecord& status, const MachineConfiguration& config,
                          std::uint32_t axis, double position, double speed, double acceleration,
-                         std::int32_t reverse) {
+                         std::int32_t reverse, Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
     ResultCode result = RESULT_OK;
-    if (!PassesMotionChecks(link, status, "Execute Homing", axis, result)) return result;
+    if (!PassesMotionChecks(link, status, "Execute Homing", axis, result, notifier)) return result;
     const bool homeSensor = config.axisConfig[axis].HomeSensorInput != NO_SENSOR;
     const bool indexPulse = config.useIndexPulse[axis];
     CommandBuffer buffer{};
     if (!homeSensor && !indexPulse) {
-        PostNotification("WARNING: 'Home Sensor' or 'Index Pulse' not used, executing home in place");
+        PostNotification(notifier, "WARNING: 'Home Sensor' or 'Index Pulse' not used, executing home in place");
         WritePacketHeader(buffer, CODE_HOME_IN_PLACE);
         wire::StoreU32(buffer, HOME_IN_PLACE_AXIS, axis);
         wire::StoreF32(buffer, HOME_IN_PLACE_POSITION, static_cast<float>(position));
@@ -134,9 +135,9 @@ ResultCode ExecuteHoming(const LinkRecord& link, const StatusRecord& status, con
     wire::StoreF32(buffer, HOMING_ACCELERATION, static_cast<float>(acceleration));
     wire::StoreU32(buffer, HOMING_MODE, HomingModeWord(homeSensor, indexPulse, (reverse & 0xFF) != 0));
     wire::StoreU8(buffer, HOMING_AXIS, static_cast<std::uint8_t>(axis));
-    const TransactionResult sent = Send(link, {CODE_HOMING, HOMING_TRIES, HOMING_PAUSE_MS}, buffer, HOMING_LENGTH);
+    const TransactionResult sent = Send(link, {CODE_HOMING, HOMING_TRIES, HOMING_PAUSE_MS}, buffer, HOMING_LENGTH, notifier, waitLetsExchangeRun);
     if (!sent.acknowledged()) {
-        PostNotification(
+        PostNotification(notifier, 
             "ERROR: Execute Homing Sequence Failed. ErrorCode: (%d). Try homing again or Jog Axis to move away from "
             "Index pulse and/or home sensor",
             static_cast<int>(sent.errorCode));

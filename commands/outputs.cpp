@@ -25,14 +25,15 @@ void SendUnacknowledged(const LinkRecord& link, std::uint32_t code) {
 }
 }  // namespace
 
-ResultCode SetDACOutput(const LinkRecord& link, std::int32_t, double voltage) {
+ResultCode SetDACOutput(const LinkRecord& link, std::int32_t, double voltage, Notifier& notifier,
+                        ExchangeHandOff& waitLetsExchangeRun) {
     if (!link.online) {
-        PostNotification("ERROR: Set DAC Output Failed. %s is currently Offline", PRODUCT_NAME);
+        PostNotification(notifier, "ERROR: Set DAC Output Failed. %s is currently Offline", PRODUCT_NAME);
         return RESULT_OFFLINE;
     }
     // Written as the two comparisons so that a voltage that is not a number passes.
     if (voltage > 10.0 || voltage < -10.0) {
-        PostNotification("ERROR: Set DAC Output Failed. Output Voltage must be between 10V and -10V");
+        PostNotification(notifier, "ERROR: Set DAC Output Failed. Output Voltage must be between 10V and -10V");
         return RESULT_INVALID_ARGUMENT;
     }
     std::array<std::uint8_t, MAX_REPLY_LENGTH> buffer{};
@@ -40,15 +41,16 @@ ResultCode SetDACOutput(const LinkRecord& link, std::int32_t, double voltage) {
     wire::StoreU32(buffer, DAC_CHANNEL, 0);
     wire::StoreF32(buffer, DAC_VOLTAGE, static_cast<float>(voltage));
     const TransactionResult sent =
-        SendAcknowledged(link, {CODE_DAC, DAC_TRIES}, wire::ConstBytes(buffer).first(DAC_LENGTH), buffer.data());
+        SendAcknowledged(link, {CODE_DAC, DAC_TRIES}, wire::ConstBytes(buffer).first(DAC_LENGTH), buffer.data(),
+                         notifier, waitLetsExchangeRun);
     if (!sent.acknowledged()) {
-        PostNotification("ERROR: Set DAC Output Failed. ErrorCode: (%d)", static_cast<int>(sent.errorCode));
+        PostNotification(notifier, "ERROR: Set DAC Output Failed. ErrorCode: (%d)", static_cast<int>(sent.errorCode));
         if (sent.outcome == AWAIT_REFUSED && sent.errorCode == DAC_RANGE_ERROR) {
-            PostNotification("ERROR: Set DAC Output Failed. Voltage must be 0.00V - 10.00V");
+            PostNotification(notifier, "ERROR: Set DAC Output Failed. Voltage must be 0.00V - 10.00V");
         }
         return ResultFromAwait(sent.outcome);
     }
-    PostNotification("DAC Output Volts set");
+    PostNotification(notifier, "DAC Output Volts set");
     return RESULT_OK;
 }
 
@@ -70,37 +72,37 @@ ResultCode SetDigitalOutput(LinkRecord& link, std::uint32_t port, std::uint32_t 
     return RESULT_OK;
 }
 
-ResultCode ClearAxisPosition(const LinkRecord& link, const StatusRecord& status, std::int32_t axis) {
+ResultCode ClearAxisPosition(const LinkRecord& link, const StatusRecord& status, std::int32_t axis, Notifier& notifier) {
     if (!link.online) {
-        PostNotification("ERROR: Reset Axis Position Failed. %s is currently Offline", PRODUCT_NAME);
+        PostNotification(notifier, "ERROR: Reset Axis Position Failed. %s is currently Offline", PRODUCT_NAME);
         return RESULT_OFFLINE;
     }
     // Beyond axis 7 the code would clear an encoder channel instead.
     if (axis < 0 || axis > AXIS_COUNT - 1) {
-        PostNotification("ERROR: Reset Axis Position Failed. Axis number must be from 0 - %d", AXIS_COUNT - 1);
+        PostNotification(notifier, "ERROR: Reset Axis Position Failed. Axis number must be from 0 - %d", AXIS_COUNT - 1);
         return RESULT_INVALID_ARGUMENT;
     }
     if (status.image.statusFlags & (1u << (STATUS_MOTION_SHIFT + static_cast<unsigned>(axis)))) {
-        PostNotification("ERROR: Reset Axis Position Failed. Cannot reset while motion is active");
+        PostNotification(notifier, "ERROR: Reset Axis Position Failed. Cannot reset while motion is active");
         return RESULT_INVALID_ARGUMENT;
     }
     SendUnacknowledged(link, CODE_CLEAR_AXIS_BASE + static_cast<std::uint32_t>(axis));
-    PostNotification("Resetting axis %d", axis);
+    PostNotification(notifier, "Resetting axis %d", axis);
     return RESULT_OK;
 }
 
-ResultCode ClearEncoderCounts(const LinkRecord& link, std::int32_t channel) {
+ResultCode ClearEncoderCounts(const LinkRecord& link, std::int32_t channel, Notifier& notifier) {
     if (!link.online) {
-        PostNotification("ERROR: Reset Encoder Counts Failed. %s is currently Offline", PRODUCT_NAME);
+        PostNotification(notifier, "ERROR: Reset Encoder Counts Failed. %s is currently Offline", PRODUCT_NAME);
         return RESULT_OFFLINE;
     }
     if (channel < 0 || channel > ENCODER_CHANNEL_COUNT - 1) {
-        PostNotification("ERROR: Reset Encoder Counts Failed. Channel number must be from 0 - %d",
+        PostNotification(notifier, "ERROR: Reset Encoder Counts Failed. Channel number must be from 0 - %d",
                          ENCODER_CHANNEL_COUNT - 1);
         return RESULT_INVALID_ARGUMENT;
     }
     SendUnacknowledged(link, CODE_CLEAR_ENCODER_BASE + static_cast<std::uint32_t>(channel));
-    PostNotification("Clearing Encoder Channel");
+    PostNotification(notifier, "Clearing Encoder Channel");
     return RESULT_OK;
 }
 

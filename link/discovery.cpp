@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/notifications.h"
-#include "base/path_locks.h"
 #include "base/product.h"
 #include "base/wire.h"
 #include "link/dotted_address.h"
@@ -18,8 +17,8 @@ namespace {
 constexpr long READY_CHECK_MICROSECONDS = 10;
 
 // Waits out the rest of a poll, taking a reply the moment it arrives.
-void PausePoll(const UdpEndpoint* endpoint) {
-    const ExchangeRelease letExchangeRun;
+void PausePoll(const UdpEndpoint* endpoint, ExchangeHandOff& pollsLetExchangeRun) {
+    const ExchangeHandOff::Scope exchangeRuns = pollsLetExchangeRun.LetExchangeRun();
     if (IsOpen(endpoint)) {
         platform::WaitReadable(endpoint->socket, DISCOVERY_POLL_MS * 1000L);
     } else {
@@ -36,7 +35,8 @@ void SetControllerAddress(LinkRecord& link, std::uint32_t networkAddress) {
 }
 
 SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
-                            std::uint8_t (&reply)[DEVICE_INFO_LENGTH]) {
+                            std::uint8_t (&reply)[DEVICE_INFO_LENGTH], Notifier& notifier,
+                            ExchangeHandOff& pollsLetExchangeRun) {
     const std::string adapterText = FormatDottedAddress(adapter.address);
     ReplaceEndpoint(link.commandEndpoint, adapterText.c_str());
     const UdpEndpoint* endpoint = link.commandEndpoint.get();
@@ -50,7 +50,7 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
     for (int poll = 0; poll < DISCOVERY_POLLS; ++poll) {
         if (!IsOpen(endpoint) ||
             platform::WaitReadable(endpoint->socket, READY_CHECK_MICROSECONDS) != platform::Readiness::Ready) {
-            PausePoll(endpoint);
+            PausePoll(endpoint, pollsLetExchangeRun);
             continue;
         }
         std::memset(reply, 0, sizeof reply);
@@ -61,7 +61,7 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
         const ExpectedReply expected{CODE_DISCOVERY, wire::LoadNetworkAddress(received, INFO_CONTROLLER_ADDRESS),
                                      INFO_CONTROLLER_ADDRESS + 4};
         if (ClassifyReply(received, source, expected) != REPLY_ACKNOWLEDGED) {
-            PausePoll(endpoint);
+            PausePoll(endpoint, pollsLetExchangeRun);
             continue;
         }
         const std::uint32_t serial = MaskedSerial(wire::LoadU32(reply, INFO_SERIAL), filter);
@@ -69,9 +69,15 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
         if (filter != 0 && filter != serial) continue;
 
         const std::uint32_t controller = expected.sender;
+        if (link.claims != nullptr && link.claims->HeldByAnother(&link, controller)) {
+            PostNotification(notifier,
+                             "ERROR: Connection Failed. %s with IP: %s is held by another context of this process\n",
+                             PRODUCT_NAME, FormatDottedAddress(controller).c_str());
+            continue;
+        }
         SetControllerAddress(link, controller);
         if ((adapter.netmask & adapter.address) != (adapter.netmask & controller)) {
-            PostNotification("ERROR: Connection Failed. %s with IP: %s is on a different network.\n", PRODUCT_NAME,
+            PostNotification(notifier, "ERROR: Connection Failed. %s with IP: %s is on a different network.\n", PRODUCT_NAME,
                              link.controllerAddress.c_str());
             continue;
         }
@@ -79,12 +85,14 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
         link.firmwareVersion = wire::LoadU16(reply, INFO_FIRMWARE);
         if (link.firmwareVersion >= FIRST_FIRMWARE_NEEDING_NEW_FPGA &&
             wire::LoadU16(reply, INFO_FPGA) == OLD_FPGA_VERSION) {
-            PostNotification(
+            PostNotification(notifier,
                 "ERROR: Connection failed. TRELK firmware version %04X must have the compatible FPGA version\n",
                 static_cast<unsigned>(link.firmwareVersion));
             incompatibleSeen = true;
             continue;
         }
+        // Taken by another context since the look above: passed over all the same.
+        if (link.claims != nullptr && !link.claims->TryClaim(&link, controller)) continue;
         return SEARCH_ACCEPTED;
     }
     return incompatibleSeen ? SEARCH_INCOMPATIBLE : SEARCH_NOTHING_ACCEPTED;

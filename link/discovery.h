@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "base/link_record.h"
+#include "base/notifications.h"
+#include "base/path_locks.h"
 #include "platform/adapters.h"
 
 namespace trelk {
@@ -36,9 +38,12 @@ enum SearchOutcome : int { SEARCH_NOTHING_ACCEPTED, SEARCH_INCOMPATIBLE, SEARCH_
 // Broadcasts on one adapter from a new command endpoint and polls for replies. On
 // SEARCH_ACCEPTED, reply holds the accepted device information (serial masked as
 // compared) and the link carries the controller's address, adapterAddress and
-// firmwareVersion.
+// firmwareVersion, and holds the controller's claim: a controller another link
+// of the process holds is passed over, as if it had not answered, with a
+// notification that says so. The polls let the exchange path run.
 SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
-                            std::uint8_t (&reply)[DEVICE_INFO_LENGTH]);
+                            std::uint8_t (&reply)[DEVICE_INFO_LENGTH], Notifier& notifier,
+                            ExchangeHandOff& pollsLetExchangeRun);
 
 // Sets the controller's address, as text and as the binary value, together.
 void SetControllerAddress(LinkRecord& link, std::uint32_t networkAddress);

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "base/link_record.h"
+#include "base/notifications.h"
+#include "base/path_locks.h"
 #include "base/status_image.h"
 #include "link/discovery.h"
 
@@ -16,8 +18,10 @@ inline constexpr std::size_t SESSION_REQUEST_LENGTH = 32;
 
 // Goes online with the controller whose device information reply holds: posts
 // the banner, draws a session id, opens the cyclic endpoint and sends the session
-// open (built in reply, whose tail it carries), then pauses 50 ms.
-void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod);
+// open (built in reply, whose tail it carries), then pauses 50 ms, letting the
+// exchange path run.
+void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
+                 Notifier& notifier, ExchangeHandOff& pauseLetsExchangeRun);
 
 // The connection's completion once its configuration is down.
 void CompleteSession(LinkRecord& link, const std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
@@ -30,7 +34,8 @@ void LeaveSessionUnconfigured(LinkRecord& link);
 // Session close (if a cyclic endpoint exists), endpoints released, link state and
 // the committed status cleared. A command endpoint on which a command waits
 // meanwhile (the data exchange dropping the link) is retired instead: marked, and
-// kept in retiredCommandEndpoint until the command path's call ends.
-void DisconnectController(LinkRecord& link, StatusRecord& status);
+// kept in retiredCommandEndpoint until the command path's call ends. The
+// controller's claim is given up.
+void DisconnectController(LinkRecord& link, StatusRecord& status, Notifier& notifier);
 
 }  // namespace trelk

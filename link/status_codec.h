@@ -7,7 +7,8 @@
 
 namespace trelk {
 
-// Writes only the request's own fields; the rest of the buffer is sent as it lies.
+// Writes the request's own fields; the caller hands a cleared buffer, so the spans
+// no field names go out as zeros.
 void EncodeStatusRequest(wire::Bytes request, std::uint32_t digitalOutputMask);
 
 // The first STATUS_IMAGE_LENGTH bytes of a reply; the spans no field names are

@@ -33,8 +33,11 @@ void DiscardWaitingDatagrams(const UdpEndpoint* endpoint);
 // Drops what waits on the command endpoint, sends datagram and waits for the acknowledgement or refusal of command.code from
 // the controller. receiveBuffer (MAX_REPLY_LENGTH bytes, may be the datagram's own
 // buffer) keeps the last datagram read. No response posts "ERROR: No response from
-// controller"; the caller posts its own failure text and returns ResultFromAwait.
+// controller" to notifier; the caller posts its own failure text and returns
+// ResultFromAwait. The pause and the wait let the exchange path run: link may
+// have changed when it returns.
 TransactionResult SendAcknowledged(const LinkRecord& link, const AcknowledgedCommand& command,
-                                   wire::ConstBytes datagram, std::uint8_t* receiveBuffer);
+                                   wire::ConstBytes datagram, std::uint8_t* receiveBuffer, Notifier& notifier,
+                                   ExchangeHandOff& waitsLetExchangeRun);
 
 }  // namespace trelk

@@ -24,6 +24,8 @@ C_TYPES = {
     "int32_t*": ctypes.POINTER(ctypes.c_int32),
     "double*": ctypes.POINTER(ctypes.c_double),
     "TRELKLinkStatistics*": ctypes.POINTER(library.LinkStatisticsStruct),
+    "TRELKContext*": ctypes.c_void_p,
+    "TRELKContext* *": ctypes.POINTER(ctypes.c_void_p),  # TRELKContext**, as the parameter is split
 }
 
 

@@ -99,6 +99,15 @@ PROTOTYPES = (
     ("zelStatusGetLinkStatistics", (_p_link_statistics,)),
 )
 
+# A context of the library (TRELKContext*): a handle, never dereferenced here.
+_context = ctypes.c_void_p
+# The functions that make and end contexts, then the twin of every export above,
+# which takes a context first and otherwise the same arguments.
+PROTOTYPES += (
+    ("zelxAPIContextCreate", (ctypes.POINTER(_context),)),
+    ("zelxAPIContextDestroy", (_context,)),
+) + tuple(("zelx" + name[len("zel"):], (_context,) + arguments) for name, arguments in PROTOTYPES)
+
 RESULT_TYPE = _i32
 
 
