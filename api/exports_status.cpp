@@ -2,7 +2,7 @@
 #include "TRELKMotionControlAPI.h"
 #include "api/context_export.h"
 #include "api/export_guard.h"
-#include "commands/status_queries.h"
+#include "status/status_queries.h"
 
 using namespace trelk;
 

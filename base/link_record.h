@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/controller_claims.h"
-#include "base/link_statistics.h"
+#include "base/link_counters.h"
 #include "platform/udp_socket.h"
 
 namespace trelk {
