@@ -7,9 +7,9 @@
 
 namespace trelk {
 
-// Writes the request's own fields; the caller hands a cleared buffer, so the spans
-// no field names go out as zeros.
-void EncodeStatusRequest(wire::Bytes request, std::uint32_t digitalOutputMask);
+// Writes the whole request (STATUS_REQUEST_LENGTH bytes) from its field list: the
+// spans no field fills go out as zeros.
+void EncodeStatusRequest(wire::Bytes bytes, std::uint32_t digitalOutputMask);
 
 // The first STATUS_IMAGE_LENGTH bytes of a reply; the spans no field names are
 // kept as bytes.
