@@ -18,9 +18,9 @@ int32_t Initialize(Library& library) {
     return CommandPathExport(library, "zelAPIInitialize", [&](ExchangeHandOff&) { return InitializeLibrary(library); });
 }
 
-int32_t Dispose(Library& library, ConsoleOnDispose console) {
+int32_t Dispose(Library& library, ConsoleOnDispose console, PauseOnDispose pause = PauseOnDispose::Always) {
     return CommandPathExport(library, "zelAPIDispose",
-                             [&](ExchangeHandOff& handOff) { return DisposeLibrary(library, handOff, console); });
+                             [&](ExchangeHandOff& handOff) { return DisposeLibrary(library, handOff, console, pause); });
 }
 
 int32_t Version(Library& library, char* version) {
@@ -71,7 +71,7 @@ TRELK_API int32_t TRELK_CALL zelxAPIContextDestroy(TRELKContext* context) {
         // Out of the registry first: from here on every call with this handle is refused.
         const std::shared_ptr<Library> withdrawn = WithdrawContext(context);
         if (!withdrawn) return RejectContext("zelxAPIContextDestroy");
-        Dispose(*withdrawn, ConsoleOnDispose::Keep);
+        Dispose(*withdrawn, ConsoleOnDispose::Keep, PauseOnDispose::OnlyIfOnline);
         return RESULT_OK;
     });
 }

@@ -13,12 +13,15 @@ void ResetControllerState(ControllerState& state);
 // Back to the state of a fresh load, with the counter frequency read.
 ResultCode InitializeLibrary(Library& library);
 
-// What a dispose does to the process's one console.
+// What a dispose does to the process's one console, and whether it pauses when
+// the context was offline (it sent nothing, so nothing needs the time to arrive).
 enum class ConsoleOnDispose { Release, Keep };
+enum class PauseOnDispose { Always, OnlyIfOnline };
 
 // Disarm, disconnect, console released (the default context only: another
 // context's dispose leaves the process's console to it), one-second pause, which
 // lets the exchange run.
-ResultCode DisposeLibrary(Library& library, ExchangeHandOff& pauseLetsExchangeRun, ConsoleOnDispose console);
+ResultCode DisposeLibrary(Library& library, ExchangeHandOff& pauseLetsExchangeRun, ConsoleOnDispose console,
+                          PauseOnDispose pause = PauseOnDispose::Always);
 
 }  // namespace trelk

@@ -288,8 +288,9 @@ typedef struct TRELKContext TRELKContext;
 TRELK_API int32_t TRELK_CALL zelxAPIContextCreate(TRELKContext** context);
 
 /* Disposes of the context as zelAPIDispose does (disarm if online, session
- * closed, a 1000 ms pause; the console stays) and ends it: every later call with
- * it gives RESULT_INVALID_ARGUMENT. A call running on it on another thread
+ * closed, a 1000 ms pause; the console stays; a context already offline sends
+ * nothing and so does not pause) and ends it: every later call with it gives
+ * RESULT_INVALID_ARGUMENT. A call running on it on another thread
  * finishes first. RESULT_OK, or RESULT_INVALID_ARGUMENT when it is not a live
  * context. */
 TRELK_API int32_t TRELK_CALL zelxAPIContextDestroy(TRELKContext* context);

@@ -17,12 +17,40 @@ NOTIFICATIONS_KEPT = 200
 
 
 class Api:
-    """One loaded library. raw is the ctypes library with every export typed."""
+    """One loaded library. raw is the ctypes library with every export typed.
+
+    The calls work on the library's default context, or on a context of this
+    Api's own after open_context() (each export through its zelx... twin) until
+    close_context()."""
 
     def __init__(self, library=None):
         self.raw = library if isinstance(library, ctypes.CDLL) else _library.load_library(library)
         self._lock = threading.RLock()
         self._notifications = deque(maxlen=NOTIFICATIONS_KEPT)
+        self.context = None  # the handle of this Api's own context; None: the default context
+        self.connection_lock = threading.Lock()  # held by the one Controller connected through this Api
+
+    def open_context(self):
+        """Makes a context of the library for this Api's calls (its state as after zelAPIInitialize)."""
+        with self._lock:
+            handle = ctypes.c_void_p()
+            result = self.raw.zelxAPIContextCreate(ctypes.byref(handle))
+            if result != ResultCode.RESULT_OK:
+                raise error_for(result, "zelxAPIContextCreate", None)
+            self.context = handle
+
+    def close_context(self):
+        """Ends this Api's context (disposed of as by zelAPIDispose); the calls go to the default context again."""
+        with self._lock:
+            if self.context is not None:
+                self._drain()  # what the context posted last stays readable here
+                self.raw.zelxAPIContextDestroy(self.context)
+                self.context = None
+
+    def _raw_call(self, name, *arguments):
+        if self.context is None:
+            return getattr(self.raw, name)(*arguments)
+        return getattr(self.raw, "zelx" + name[len("zel"):])(self.context, *arguments)
 
     @property
     def lock(self):
@@ -36,7 +64,7 @@ class Api:
         than RESULT_OK raises the TrelkError of its class, carrying the newest
         notification the call posted."""
         with self._lock:
-            result = getattr(self.raw, name)(*arguments)
+            result = self._raw_call(name, *arguments)
             posted = self._drain()
         if check and result != ResultCode.RESULT_OK:
             raise error_for(result, name, posted[-1] if posted else None)
@@ -49,7 +77,7 @@ class Api:
         length = ctypes.c_int32(0)
         batch = []
         while True:
-            self.raw.zelAPIGetLastNotification(buffer, ctypes.byref(length))
+            self._raw_call("zelAPIGetLastNotification", buffer, ctypes.byref(length))
             if length.value <= 0:
                 break
             batch.append(buffer.raw[: length.value].decode("utf-8", "replace").rstrip("\n"))

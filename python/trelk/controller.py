@@ -33,9 +33,6 @@ HOMING_TIMEOUT = 60.0
 HOMING_SETTLE = 0.2
 CONNECT_RETRY_PAUSE = 0.05
 
-_connected = threading.Lock()  # the library holds one connection per process
-
-
 class Controller:
     """One session with a controller. Every method raises TrelkError (of the
     class of its result code) when the library or the controller refuses, and
@@ -47,6 +44,9 @@ class Controller:
         self.cycle_ms = int(cycle_ms)
         self.link_timeout_ms = int(link_timeout_ms)
         self.connect_timeout = connect_timeout
+        # A context of its own, so that several Controllers of a process drive several
+        # controllers; an Api handed in is used as it is (its context, or the default one).
+        self._own_context = not isinstance(library, Api)
         self.api = library if isinstance(library, Api) else Api(library)
         self._changed = threading.Condition()
         self._exchanges = 0
@@ -72,10 +72,12 @@ class Controller:
     def connect(self):
         """Resets the library, loads the configuration and connects, retrying the
         search until connect_timeout seconds have passed."""
-        if not _connected.acquire(blocking=False):
-            raise RuntimeError("another Controller of this process is connected: the library holds one connection")
+        if not self.api.connection_lock.acquire(blocking=False):
+            raise RuntimeError("another Controller is connected through this Api: a context holds one connection")
         self._holds_connection = True
         try:
+            if self._own_context and self.api.context is None:
+                self.api.open_context()
             self.api.initialize()
             self.api.load_config(self.config)
             deadline = time.monotonic() + self.connect_timeout
@@ -118,7 +120,9 @@ class Controller:
     def _release(self):
         if self._holds_connection:
             self._holds_connection = False
-            _connected.release()
+            if self._own_context:
+                self.api.close_context()
+            self.api.connection_lock.release()
 
     def _stop_motion(self, failures):
         try:
