@@ -12,7 +12,6 @@ namespace trelk {
 
 inline constexpr int ARM_TRIES = 100;
 inline constexpr unsigned ARM_PAUSE_MS = 50;
-inline constexpr std::size_t ARM_DATAGRAM_LENGTH = 20;
 
 // Arms (arm = true) or disarms the drives with one acknowledged 0xD014 datagram,
 // built in a cleared buffer of its own: a disarm carries zeros where an arm

@@ -1,42 +1,12 @@
 #include "commands/motion.h"
 
-#include <array>
-
 #include "base/notifications.h"
 #include "base/product.h"
-#include "link/reply_check.h"
-#include "link/transaction.h"
-#include "link/udp_endpoint.h"
+#include "commands/command_send.h"
 
 namespace trelk {
 
 namespace {
-using CommandBuffer = std::array<std::uint8_t, MAX_REPLY_LENGTH>;
-
-constexpr std::size_t MOVE_LENGTH = 28;
-constexpr std::size_t CANCEL_LENGTH = 32;
-constexpr std::size_t HOMING_LENGTH = 32;
-constexpr std::size_t HOME_IN_PLACE_LENGTH = 32;
-
-// Move body.
-constexpr std::size_t MOVE_TYPE = 8;
-constexpr std::size_t MOVE_AXIS = 10;
-constexpr std::size_t MOVE_POSITION = 12;
-constexpr std::size_t MOVE_ACCELERATION = 16;
-constexpr std::size_t MOVE_SPEED = 20;
-constexpr std::size_t MOVE_SEQUENCE_ID = 24;
-// Cancel body.
-constexpr std::size_t CANCEL_AXIS = 8;
-// Home-in-place body.
-constexpr std::size_t HOME_IN_PLACE_AXIS = 8;
-constexpr std::size_t HOME_IN_PLACE_POSITION = 12;
-// Homing body.
-constexpr std::size_t HOMING_POSITION = 8;
-constexpr std::size_t HOMING_SPEED = 12;
-constexpr std::size_t HOMING_ACCELERATION = 16;
-constexpr std::size_t HOMING_MODE = 20;
-constexpr std::size_t HOMING_AXIS = 24;
-
 // Online, then arm state, then axis range; each failure posts its own text.
 bool PassesMotionChecks(const LinkRecord& link, const StatusRecord& status, const char* action, std::uint32_t axis,
                         ResultCode& result, Notifier& notifier) {
@@ -58,12 +28,6 @@ bool PassesMotionChecks(const LinkRecord& link, const StatusRecord& status, cons
     return true;
 }
 
-// The command's own buffer is also the reception buffer of its answer.
-TransactionResult Send(const LinkRecord& link, const AcknowledgedCommand& command, CommandBuffer& buffer,
-                       std::size_t length, Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
-    return SendAcknowledged(link, command, wire::ConstBytes(buffer).first(length), buffer.data(), notifier,
-                            waitLetsExchangeRun);
-}
 }  // namespace
 
 std::uint32_t HomingModeWord(bool homeSensor, bool indexPulse, bool reverse) {
@@ -75,18 +39,17 @@ ResultCode ExecuteMove(const LinkRecord& link, const StatusRecord& status, Machi
                        std::int32_t sequenceId, Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
     ResultCode result = RESULT_OK;
     if (!PassesMotionChecks(link, status, "Execute Motion", axis, result, notifier)) return result;
-    CommandBuffer buffer{};
-    WritePacketHeader(buffer, CODE_MOVE);
-    wire::StoreU16(buffer, MOVE_TYPE, static_cast<std::uint16_t>(moveType));
-    wire::StoreU16(buffer, MOVE_AXIS, static_cast<std::uint16_t>(axis));
-    wire::StoreF32(buffer, MOVE_POSITION, static_cast<float>(position));
-    wire::StoreF32(buffer, MOVE_ACCELERATION, static_cast<float>(acceleration));
+    MoveDatagram datagram = CommandDatagram<MoveDatagram>(CODE_MOVE);
+    datagram.moveType = static_cast<std::uint16_t>(moveType);
+    datagram.axis = static_cast<std::uint16_t>(axis);
+    datagram.position = static_cast<float>(position);
+    datagram.acceleration = static_cast<float>(acceleration);
     // The move rounds the speed to a float first, then converts it to units per second.
-    wire::StoreF32(buffer, MOVE_SPEED, static_cast<float>(speed) / 60.0f);
-    wire::StoreI32(buffer, MOVE_SEQUENCE_ID, sequenceId);
+    datagram.speed = static_cast<float>(speed) / 60.0f;
+    datagram.sequenceId = sequenceId;
     float& countsPerUnit = config.axisConfig[axis].CountsPerUnit;
     if (countsPerUnit == 0.0f) countsPerUnit = 1.0f;
-    const TransactionResult sent = Send(link, {CODE_MOVE, MOTION_TRIES}, buffer, MOVE_LENGTH, notifier, waitLetsExchangeRun);
+    const TransactionResult sent = SendCommand(link, {CODE_MOVE, MOTION_TRIES}, datagram, notifier, waitLetsExchangeRun);
     if (!sent.acknowledged()) {
         PostNotification(notifier, "ERROR: Execute Motion Failed. ErrorCode: (%d)", static_cast<int>(sent.errorCode));
         return ResultFromAwait(sent.outcome);
@@ -100,10 +63,9 @@ ResultCode CancelMove(const LinkRecord& link, const StatusRecord& status, std::u
     ResultCode result = RESULT_OK;
     if (!PassesMotionChecks(link, status, "Cancel Motion", axis, result, notifier)) return result;
     const std::uint32_t code = (cancelOption & 0xFF) != 0 ? CODE_CANCEL_OPTION : CODE_CANCEL;
-    CommandBuffer buffer{};
-    WritePacketHeader(buffer, code);
-    wire::StoreU32(buffer, CANCEL_AXIS, axis);
-    const TransactionResult sent = Send(link, {code, MOTION_TRIES}, buffer, CANCEL_LENGTH, notifier, waitLetsExchangeRun);
+    CancelDatagram datagram = CommandDatagram<CancelDatagram>(code);
+    datagram.axis = axis;
+    const TransactionResult sent = SendCommand(link, {code, MOTION_TRIES}, datagram, notifier, waitLetsExchangeRun);
     if (!sent.acknowledged()) {
         PostNotification(notifier, "ERROR: Cancel Motion Failed. ErrorCode: (%X)", sent.errorCode);
         return ResultFromAwait(sent.outcome);
@@ -118,26 +80,25 @@ ResultCode ExecuteHoming(const LinkRecord& link, const StatusRecord& status, con
     if (!PassesMotionChecks(link, status, "Execute Homing", axis, result, notifier)) return result;
     const bool homeSensor = config.axisConfig[axis].HomeSensorInput != NO_SENSOR;
     const bool indexPulse = config.useIndexPulse[axis];
-    CommandBuffer buffer{};
     if (!homeSensor && !indexPulse) {
         PostNotification(notifier, "WARNING: 'Home Sensor' or 'Index Pulse' not used, executing home in place");
-        WritePacketHeader(buffer, CODE_HOME_IN_PLACE);
-        wire::StoreU32(buffer, HOME_IN_PLACE_AXIS, axis);
-        wire::StoreF32(buffer, HOME_IN_PLACE_POSITION, static_cast<float>(position));
-        SendDatagram(link.commandEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, buffer.data(),
-                     HOME_IN_PLACE_LENGTH);
+        HomeInPlaceDatagram inPlace = CommandDatagram<HomeInPlaceDatagram>(CODE_HOME_IN_PLACE);
+        inPlace.axis = axis;
+        inPlace.position = static_cast<float>(position);
+        SendUnacknowledged(link, inPlace);
         return RESULT_OK;
     }
-    WritePacketHeader(buffer, CODE_HOMING);
-    wire::StoreF32(buffer, HOMING_POSITION, static_cast<float>(position));
+    HomingDatagram datagram = CommandDatagram<HomingDatagram>(CODE_HOMING);
+    datagram.position = static_cast<float>(position);
     // Homing converts to units per second before rounding to a float.
-    wire::StoreF32(buffer, HOMING_SPEED, static_cast<float>(speed / 60.0));
-    wire::StoreF32(buffer, HOMING_ACCELERATION, static_cast<float>(acceleration));
-    wire::StoreU32(buffer, HOMING_MODE, HomingModeWord(homeSensor, indexPulse, (reverse & 0xFF) != 0));
-    wire::StoreU8(buffer, HOMING_AXIS, static_cast<std::uint8_t>(axis));
-    const TransactionResult sent = Send(link, {CODE_HOMING, HOMING_TRIES, HOMING_PAUSE_MS}, buffer, HOMING_LENGTH, notifier, waitLetsExchangeRun);
+    datagram.speed = static_cast<float>(speed / 60.0);
+    datagram.acceleration = static_cast<float>(acceleration);
+    datagram.mode = HomingModeWord(homeSensor, indexPulse, (reverse & 0xFF) != 0);
+    datagram.axis = static_cast<std::uint8_t>(axis);
+    const TransactionResult sent =
+        SendCommand(link, {CODE_HOMING, HOMING_TRIES, HOMING_PAUSE_MS}, datagram, notifier, waitLetsExchangeRun);
     if (!sent.acknowledged()) {
-        PostNotification(notifier, 
+        PostNotification(notifier,
             "ERROR: Execute Homing Sequence Failed. ErrorCode: (%d). Try homing again or Jog Axis to move away from "
             "Index pulse and/or home sensor",
             static_cast<int>(sent.errorCode));

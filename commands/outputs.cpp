@@ -1,29 +1,10 @@
 #include "commands/outputs.h"
 
-#include <array>
-
 #include "base/notifications.h"
 #include "base/product.h"
-#include "link/reply_check.h"
-#include "link/transaction.h"
-#include "link/udp_endpoint.h"
+#include "commands/command_send.h"
 
 namespace trelk {
-
-namespace {
-constexpr std::size_t DAC_LENGTH = 16;
-constexpr std::size_t CLEAR_LENGTH = 12;
-// DAC body.
-constexpr std::size_t DAC_CHANNEL = 8;
-constexpr std::size_t DAC_VOLTAGE = 12;
-
-void SendUnacknowledged(const LinkRecord& link, std::uint32_t code) {
-    std::array<std::uint8_t, CLEAR_LENGTH> datagram{};
-    WritePacketHeader(datagram, code);
-    SendDatagram(link.commandEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, datagram.data(),
-                 datagram.size());
-}
-}  // namespace
 
 ResultCode SetDACOutput(const LinkRecord& link, std::int32_t, double voltage, Notifier& notifier,
                         ExchangeHandOff& waitLetsExchangeRun) {
@@ -36,13 +17,10 @@ ResultCode SetDACOutput(const LinkRecord& link, std::int32_t, double voltage, No
         PostNotification(notifier, "ERROR: Set DAC Output Failed. Output Voltage must be between 10V and -10V");
         return RESULT_INVALID_ARGUMENT;
     }
-    std::array<std::uint8_t, MAX_REPLY_LENGTH> buffer{};
-    WritePacketHeader(buffer, CODE_DAC);
-    wire::StoreU32(buffer, DAC_CHANNEL, 0);
-    wire::StoreF32(buffer, DAC_VOLTAGE, static_cast<float>(voltage));
-    const TransactionResult sent =
-        SendAcknowledged(link, {CODE_DAC, DAC_TRIES}, wire::ConstBytes(buffer).first(DAC_LENGTH), buffer.data(),
-                         notifier, waitLetsExchangeRun);
+    DacDatagram datagram = CommandDatagram<DacDatagram>(CODE_DAC);
+    datagram.channel = 0;
+    datagram.voltage = static_cast<float>(voltage);
+    const TransactionResult sent = SendCommand(link, {CODE_DAC, DAC_TRIES}, datagram, notifier, waitLetsExchangeRun);
     if (!sent.acknowledged()) {
         PostNotification(notifier, "ERROR: Set DAC Output Failed. ErrorCode: (%d)", static_cast<int>(sent.errorCode));
         if (sent.outcome == AWAIT_REFUSED && sent.errorCode == DAC_RANGE_ERROR) {
@@ -86,7 +64,7 @@ ResultCode ClearAxisPosition(const LinkRecord& link, const StatusRecord& status,
         PostNotification(notifier, "ERROR: Reset Axis Position Failed. Cannot reset while motion is active");
         return RESULT_INVALID_ARGUMENT;
     }
-    SendUnacknowledged(link, CODE_CLEAR_AXIS_BASE + static_cast<std::uint32_t>(axis));
+    SendUnacknowledged(link, CommandDatagram<ClearDatagram>(CODE_CLEAR_AXIS_BASE + static_cast<std::uint32_t>(axis)));
     PostNotification(notifier, "Resetting axis %d", axis);
     return RESULT_OK;
 }
@@ -101,7 +79,8 @@ ResultCode ClearEncoderCounts(const LinkRecord& link, std::int32_t channel, Noti
                          ENCODER_CHANNEL_COUNT - 1);
         return RESULT_INVALID_ARGUMENT;
     }
-    SendUnacknowledged(link, CODE_CLEAR_ENCODER_BASE + static_cast<std::uint32_t>(channel));
+    SendUnacknowledged(link,
+                       CommandDatagram<ClearDatagram>(CODE_CLEAR_ENCODER_BASE + static_cast<std::uint32_t>(channel)));
     PostNotification(notifier, "Clearing Encoder Channel");
     return RESULT_OK;
 }
