@@ -36,7 +36,12 @@ ResultCode CreateContext(TRELKContext** handle) {
         const std::lock_guard<std::mutex> lock(registry.lock);
         number = ++registry.lastNumber;
     }
-    auto context = std::make_shared<Library>("[ctx " + std::to_string(number) + "]");
+    // A call that found the context before its destroy may still connect it; whatever
+    // it left open (endpoints, the controller's claim) goes with the last holder.
+    std::shared_ptr<Library> context(new Library("[ctx " + std::to_string(number) + "]"), [](Library* ended) {
+        ResetControllerState(ended->state);
+        delete ended;
+    });
     {
         const std::lock_guard<std::mutex> command(context->commandLock);
         const std::lock_guard<std::mutex> exchange(context->exchangeLock);

@@ -1,8 +1,8 @@
 #pragma once
-// The controller link's own record: endpoints, datagram buffers, the controller's
-// address and the session. Only link/ changes it, but for digitalOutputMask,
-// which the output commands set and every status request carries. Both paths
-// work on it under the exchange lock (base/path_locks.h).
+// The controller link's own record: endpoints, the controller's address and the
+// session (every datagram is built in a buffer of its own). Only link/ changes it,
+// but for digitalOutputMask, which the output commands set and every status
+// request carries. Both paths work on it under the exchange lock (base/path_locks.h).
 #include <cstddef>
 #include <cstdint>
 #include <memory>

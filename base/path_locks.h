@@ -18,7 +18,9 @@
 // Order: commandLock -> exchangeLock -> notifier lock -> console lock. A thread
 // takes them in this order only, and lets exchangeLock go only while it holds
 // neither of the last two, so no two threads can wait for each other. Locks of
-// two contexts are never held together.
+// two contexts are never held together; the process's controller claims
+// (base/controller_claims.h) and the registry of contexts have locks of their own,
+// held only inside one of their calls and with no other lock taken there.
 #include <mutex>
 
 #include "base/link_record.h"
