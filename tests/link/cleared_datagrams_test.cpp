@@ -88,3 +88,15 @@ TEST_F(ClearedDatagrams, DisarmCarriesNothingOfTheArmBeforeIt) {
     EXPECT_EQ(Half(disarm, 8), 0);
     EXPECT_TRUE(Zero(disarm, 10, 20));
 }
+
+TEST_F(ClearedDatagrams, SessionCloseCarriesNothingOfTheDownload) {
+    ASSERT_EQ(zelAPIDownloadConfig(), RESULT_OK) << JoinedNotifications();
+    ASSERT_EQ(zelCmdDataExchange(), RESULT_OK);
+    simulator->ClearReceived();
+    ASSERT_EQ(zelAPIDisconnect(), RESULT_OK);
+    ASSERT_TRUE(simulator->WaitForCode(code::SESSION, 1, std::chrono::seconds(2)));
+    const std::vector<std::uint8_t> close = simulator->ReceivedWithCode(code::SESSION).front().bytes;
+    ASSERT_EQ(close.size(), 32u);
+    // Session id and cycle period 0, and nothing after them.
+    EXPECT_TRUE(Zero(close, 8, 32));
+}
