@@ -71,8 +71,9 @@ def test_six_threads_leave_the_exchange_its_period(controller):
     assert controller.armed
 
 
-def test_a_refusal_carries_its_own_words_while_other_threads_fail_too(controller):
-    """Two threads whose calls are refused for different reasons at the same time."""
+def test_refusals_on_both_paths_at_once_carry_their_own_words(controller):
+    """Threads refused at the same time, by the library and by the controller, on the
+    command path and on the exchange path (which posts no words for a refusal)."""
     mismatched = []
 
     def refuse(call, expected):
@@ -86,7 +87,9 @@ def test_a_refusal_carries_its_own_words_while_other_threads_fail_too(controller
 
     raised = run_threads([
         refuse(lambda: controller.set_dac(10.5), "ERROR: Set DAC Output Failed. Output Voltage must be between 10V and -10V"),
+        refuse(lambda: controller.set_dac(-1.0), "ERROR: Set DAC Output Failed. Voltage must be 0.00V - 10.00V"),
         refuse(lambda: controller.move("Y", 1.0), "ERROR: Execute Motion Failed. TRELK is currently Disarmed"),
+        refuse(lambda: controller.set_output(11, 8, True), None),
     ], 1.0)
     assert not raised, raised
     assert not mismatched, mismatched[:5]

@@ -275,16 +275,19 @@ class Controller:
             raise error
 
     def _wait(self, condition, timeout):
-        """Waits until condition() holds after an exchange, or timeout seconds."""
+        """Waits until condition() holds after an exchange, or timeout seconds.
+        The condition is evaluated outside the lock the exchange takes to count."""
         deadline = time.monotonic() + timeout
-        with self._changed:
-            while True:
-                if condition():
-                    return True
-                remaining = deadline - time.monotonic()
-                if remaining <= 0 or self._thread is None or not self._thread.is_alive():
-                    return condition()
-                self._changed.wait(remaining)
+        while True:
+            seen = self._exchanges
+            if condition():
+                return True
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or self._thread is None or not self._thread.is_alive():
+                return condition()
+            with self._changed:
+                if self._exchanges == seen:
+                    self._changed.wait(remaining)
 
     def wait_until(self, condition, timeout):
         """Waits, exchange by exchange, until condition() is true (returns True)
