@@ -38,8 +38,7 @@ HOMING_TIMEOUT = 60.0
 # or the axis was seen in motion, a homing is not taken as done.
 HOMING_SETTLE = 0.2
 CONNECT_RETRY_PAUSE = 0.05
-# After an exchange that came this many periods late, the rhythm starts afresh
-# instead of catching up in a burst.
+# An exchange this many periods behind its rhythm starts it afresh.
 LATE_PERIODS = 5
 # A move is done at its target within this many counts (the library's own
 # threshold for an axis that stands).
@@ -219,8 +218,11 @@ class Controller:
                 self._changed.notify_all()
             if ended:
                 return
-            # Late wake-ups are made up on the next cycles; after a long stall the rhythm starts afresh.
-            next_time = max(next_time + period, time.monotonic() - LATE_PERIODS * period)
+            # A late wake-up is made up on the next cycles (the period holds on average);
+            # after a long stall the rhythm starts afresh instead of catching up in a burst.
+            next_time += period
+            if next_time < time.monotonic() - LATE_PERIODS * period:
+                next_time = time.monotonic()
             self._stop.wait(max(0.0, next_time - time.monotonic()))
 
     def _take_result(self, result, posted):
