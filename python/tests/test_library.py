@@ -204,3 +204,16 @@ def test_every_export_keeps_to_the_path_the_header_gives_it():
         assert len(named) <= 1, f"{name} is on two paths of the header"
         expected = named[0] if named else prefixed[0]
         assert library.path_of(name) == expected, name
+
+
+@pytest.mark.parametrize("posted, expected", [
+    (["ERROR: Connection has timed out.", "TRELK is offline"], "ERROR: Connection has timed out."),
+    # A refused firmware closes the link first, then says why.
+    (["TRELK is offline", "ERROR: TRELK Firmware Version Mismatch"], "ERROR: TRELK Firmware Version Mismatch"),
+    (["ERROR: ESTOP Switch Triggered", "ERROR: Limit Switch Low Triggered for Motor 0"],
+     "ERROR: ESTOP Switch Triggered"),
+    (["Starting motion (ID: 3)"], "Starting motion (ID: 3)"),
+    ([], None),
+])
+def test_the_reason_of_a_failure_is_its_first_error(posted, expected):
+    assert trelk.api.reason(posted) == expected

@@ -24,6 +24,12 @@ NOTIFICATIONS_KEPT = 200
 STATUS_READ_TRIES = 5
 
 
+def reason(posted):
+    """Of the notifications one call posted, the one that says why it failed: the
+    first error ("ERROR: Connection has timed out." before "TRELK is offline")."""
+    return next((text for text in posted if text.startswith("ERROR:")), posted[0] if posted else None)
+
+
 class Api:
     """One loaded library. raw is the ctypes library with every export typed."""
 
@@ -108,7 +114,7 @@ class Api:
                     online = ctypes.c_uint8(0)
                     self.raw.zelStatusIsOnline(ctypes.byref(online))
                     if posted and not online.value and self._link_cause is None:
-                        self._link_cause = posted[0]
+                        self._link_cause = reason(posted)
                 return result, posted
             finally:
                 self._exchange_generation += 1

@@ -19,7 +19,7 @@ import threading
 import time
 import weakref
 
-from .api import Api
+from .api import Api, reason
 from .errors import MoveEndedShortError, NoResponseError, ResultCode, SoftLimitError, TrelkError
 from .jog import Jog
 from .soft_limits import read_soft_limits
@@ -247,10 +247,8 @@ class Controller:
         else:
             message = "the status exchange failed"
         if self._background_error is None:
-            # The exchange's first words say why ("ERROR: Connection has timed out."); the last
-            # is the link closing.
-            self._background_error = self.api.error(result, "zelCmdDataExchange", posted[0] if posted else None,
-                                                    message)
+            # Its error says why ("ERROR: Connection has timed out."), not that the link closed.
+            self._background_error = self.api.error(result, "zelCmdDataExchange", reason(posted), message)
         return not online
 
     def exchange_stamp(self):
