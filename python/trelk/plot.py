@@ -10,6 +10,7 @@ Exits with 1 for a file that is not a trace.
 
 import argparse
 import csv
+import importlib
 import sys
 from dataclasses import dataclass, field
 from typing import Dict, List
@@ -153,7 +154,7 @@ def main(arguments=None):
         print(f"trelk.plot: {options.trace} has no rows", file=sys.stderr)
         return 1
     try:
-        import matplotlib  # noqa: F401  (only asked whether it is there)
+        importlib.import_module("matplotlib")
     except ImportError:
         print("trelk.plot: matplotlib is not installed (Debian: apt-get install python3-matplotlib)",
               file=sys.stderr)
