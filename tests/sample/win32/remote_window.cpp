@@ -51,7 +51,7 @@ bool Picture::SaveBitmap(const std::string& path) const {
 
 RemoteWindow::~RemoteWindow() { Terminate(); }
 
-bool RemoteWindow::Start(const std::string& program, std::chrono::milliseconds timeout) {
+bool RemoteWindow::Start(const std::string& program, std::chrono::milliseconds timeout, const char* windowClass) {
     const std::string folder = program.substr(0, program.find_last_of('\\'));
     std::string commandLine = "\"" + program + "\"";
     STARTUPINFOA startup{};
@@ -63,11 +63,21 @@ bool RemoteWindow::Start(const std::string& program, std::chrono::milliseconds t
     }
     const bool found = WaitUntil(
         [&] {
-            window_ = FindWindowA(WINDOW_CLASS, WINDOW_CAPTION);
+            window_ = FindWindowA(windowClass != nullptr ? windowClass : WINDOW_CLASS, WINDOW_CAPTION);
             return (window_ != nullptr && IsWindowVisible(window_)) || !Running();
         },
         timeout);
     return found && window_ != nullptr;
+}
+
+std::optional<DWORD> RemoteWindow::ExitCode(std::chrono::milliseconds timeout) const {
+    if (process_.hProcess == nullptr ||
+        WaitForSingleObject(process_.hProcess, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) {
+        return std::nullopt;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process_.hProcess, &code);
+    return code;
 }
 
 bool RemoteWindow::Running() const {

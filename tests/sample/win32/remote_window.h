@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,12 @@ public:
     RemoteWindow& operator=(const RemoteWindow&) = delete;
     ~RemoteWindow();  // ends the program if it still runs
 
-    // Starts program, which lies in a folder of its own, and waits for its window.
-    bool Start(const std::string& program, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // Starts program, which lies in a folder of its own, and waits for a window of
+    // that class and caption (by default the test window's).
+    bool Start(const std::string& program, std::chrono::milliseconds timeout = std::chrono::seconds(60),
+               const char* windowClass = nullptr);
+    // The exit code of the program once it has ended by itself within timeout.
+    std::optional<DWORD> ExitCode(std::chrono::milliseconds timeout) const;
     HWND Window() const { return window_; }
     HWND Child(Control control) const;
     HWND Box(Control group, int index) const;

@@ -9,7 +9,11 @@ namespace trelk::sample::win32::test {
 
 using namespace std::chrono_literals;
 
-std::filesystem::path ProgramFolder(const std::string& configuration) {
+std::filesystem::path ProgramIn(const std::filesystem::path& folder) {
+    return folder / std::filesystem::path(WindowsPath(TRELK_TEST_PROGRAM)).filename();
+}
+
+std::filesystem::path ProgramFolder(const std::string& configuration, bool withLibrary) {
     static int made = 0;
     char temporary[MAX_PATH + 1] = {};
     GetTempPathA(sizeof temporary, temporary);
@@ -20,7 +24,7 @@ std::filesystem::path ProgramFolder(const std::string& configuration) {
     const std::filesystem::path program = WindowsPath(TRELK_TEST_PROGRAM);
     std::filesystem::copy_file(program, folder / program.filename());
     const std::filesystem::path library = WindowsPath(TRELK_TEST_LIBRARY_PATH);
-    std::filesystem::copy_file(library, folder / library.filename());
+    if (withLibrary) std::filesystem::copy_file(library, folder / library.filename());
     std::filesystem::copy_file(WindowsPath(configuration), folder / "trelkConfig.xml");
     return folder;
 }
@@ -29,7 +33,7 @@ void Win32Window::SetUp() {
     simulator = std::make_unique<trelk::sim::Simulator>();
     ASSERT_TRUE(simulator->Start());
     folder = ProgramFolder(TRELK_TEST_CONFIGURATION);
-    const std::filesystem::path program = folder / std::filesystem::path(WindowsPath(TRELK_TEST_PROGRAM)).filename();
+    const std::filesystem::path program = ProgramIn(folder);
     ASSERT_TRUE(window.Start(program.string())) << "no window of " << program.string();
 }
 

@@ -12,8 +12,11 @@
 
 namespace trelk::sample::win32::test {
 
-// Copies the program, the DLL and the configuration into a new folder; its path.
-std::filesystem::path ProgramFolder(const std::string& configuration);
+// Copies the program, the DLL (unless told not to) and the configuration into a new
+// folder; its path.
+std::filesystem::path ProgramFolder(const std::string& configuration, bool withLibrary = true);
+// The program's path in such a folder.
+std::filesystem::path ProgramIn(const std::filesystem::path& folder);
 
 class Win32Window : public testing::Test {
 protected:
