@@ -31,6 +31,8 @@
  * stops waiting at once and returns RESULT_OFFLINE, posting that the link closed
  * while it waited: whether the controller carried the command out is unknown.
  * Called from one thread, the library behaves exactly as without the locks.
+ * Each context (see Contexts, at the end) has its own two paths with their locks;
+ * the zelx... twin of a function is on that function's path, in its context.
  *
  * Flags passed in count only their low byte; flags returned are one byte, 0 or 1.
  */

@@ -20,6 +20,9 @@ installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)" = "in
 packages=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     wine wine64 googletest libcli11-dev nlohmann-json3-dev dpkg-dev cmake ninja-build
+    # The test window under wine: an X server of the test's own, and wine's own
+    # replacements of the Windows fonts (without them every face is the Linux one).
+    xvfb xauth fonts-wine
 )
 missing=()
 for package in "${packages[@]}"; do installed "$package" || missing+=("$package"); done

@@ -69,9 +69,10 @@ def test_outputs_travel_with_the_exchange_and_come_back_reported(controller, sim
 
 REFUSALS = [
     # (what, arms first, call, exception, result code, notification)
-    # By default the controller runs such a move up to the limit; refusing it is its option.
+    # By default the controller runs such a move up to the limit; refusing it is its option. The
+    # Controller refuses it before sending, so the export is called as it is.
     pytest.param("controller refuses a target beyond the soft limit", True,
-                 lambda c: c.move("X", 1000.0, speed=3000), trelk.ControllerError,
+                 lambda c: c.api.move(0, 1000.0, 3000, 100, 4, 1), trelk.ControllerError,
                  trelk.ResultCode.RESULT_CONTROLLER_ERROR, "ERROR: Execute Motion Failed. ErrorCode: (102)",
                  marks=pytest.mark.simulator_options("--refuse-beyond-soft-limits")),
     ("controller refuses a DAC voltage below 0 V", False,

@@ -176,3 +176,51 @@ def test_result_codes_are_the_headers():
         if code != trelk.ResultCode.RESULT_OK:
             error = trelk.errors.error_for(code, "zelCmdArm")
             assert type(error) is not trelk.TrelkError, f"{code.name} has no exception class of its own"
+
+
+def header_paths():
+    """The header's lists of the two paths (and of the calls of neither) as sets of names
+    and name prefixes."""
+    text = HEADER.read_text()
+    flat = " ".join(text[: text.index("#ifndef")].replace("*", " ").split())
+    exchange = re.search(r"exchange path: (.*?); command path:", flat)
+    command = re.search(r"command path: (.*?)\. Calls of one path", flat)
+    neither = re.search(r"((?:zel\w+, )*zel\w+ and zel\w+) belong to neither path", flat)
+    assert exchange and command and neither, "the header's Threads paragraph changed"
+
+    def names(words):
+        return set(re.findall(r"\bzel\w+\b(?!\.\.\.)", words)), set(re.findall(r"\b(zel\w+)\.\.\.", words))
+
+    return {library.EXCHANGE_PATH: names(exchange.group(1)), library.COMMAND_PATH: names(command.group(1)),
+            library.NO_PATH: names(neither.group(1))}
+
+
+def test_every_export_keeps_to_the_path_the_header_gives_it():
+    paths = header_paths()
+    for twin, _ in library.PROTOTYPES:
+        if twin in ("zelxAPIContextCreate", "zelxAPIContextDestroy"):
+            continue
+        # A twin keeps to the path of its export, in its own context.
+        name = "zel" + twin[len("zelx"):] if twin.startswith("zelx") else twin
+        assert library.path_of(twin) == library.path_of(name), twin
+        named = [path for path, (names, _) in paths.items() if name in names]
+        # "every zelStatus... function" on one path, "every other zelCmd... function" on the other:
+        # a name the exchange path names is not among the other ones.
+        prefixed = [path for path, (_, prefixes) in paths.items() if any(name.startswith(p) for p in prefixes)]
+        assert len(named) + len(prefixed) >= 1, f"{name} is on no path of the header"
+        assert len(named) <= 1, f"{name} is on two paths of the header"
+        expected = named[0] if named else prefixed[0]
+        assert library.path_of(name) == expected, name
+
+
+@pytest.mark.parametrize("posted, expected", [
+    (["ERROR: Connection has timed out.", "TRELK is offline"], "ERROR: Connection has timed out."),
+    # A refused firmware closes the link first, then says why.
+    (["TRELK is offline", "ERROR: TRELK Firmware Version Mismatch"], "ERROR: TRELK Firmware Version Mismatch"),
+    (["ERROR: ESTOP Switch Triggered", "ERROR: Limit Switch Low Triggered for Motor 0"],
+     "ERROR: ESTOP Switch Triggered"),
+    (["Starting motion (ID: 3)"], "Starting motion (ID: 3)"),
+    ([], None),
+])
+def test_the_reason_of_a_failure_is_its_first_error(posted, expected):
+    assert trelk.api.reason(posted) == expected

@@ -89,13 +89,63 @@ def test_move_starts_are_rising_motion_bits_and_takeovers():
     assert plot.move_starts(time, axis) == pytest.approx([0.2, 0.3, 0.6])
 
 
-def test_velocity_is_taken_over_a_window():
+def test_velocity_is_taken_over_a_window_in_units_per_minute():
     time = [0.00, 0.01, 0.0101, 0.03, 0.04, 0.05, 0.06]
     position = [0.0, 0.1, 0.1, 0.3, 0.4, 0.5, 0.6]  # 10 units/s, one sample taken twice
     velocity = plot.velocity(time, position, window=0.02)
     assert velocity[0] == 0.0
     # Row 2 repeats row 1's sample: a one-row difference would read 0 there and double after it.
-    assert velocity[2:] == pytest.approx([10.0] * 5, rel=0.01)
+    assert velocity[2:] == pytest.approx([600.0] * 5, rel=0.01)
+
+
+def write_trace(path, rows):
+    header = ["time_s", "armed"] + [f"X_{c}" for c in AXIS_COLUMNS] + ["inputs_low", "inputs_high", "outputs"]
+    path.write_text("\n".join(",".join(row) for row in [header] + rows) + "\n")
+
+
+def steady_rows(count, units_per_second, first_time=0.0):
+    """X moving steadily from the first row on, one row every 10 ms."""
+    return [[f"{first_time + 0.01 * i:.4f}", "1", f"{units_per_second * 0.01 * i:.6f}", "3", "1", "1", "1",
+             "0x0", "0x0", "0x0"] for i in range(count)]
+
+
+def test_rows_sharing_a_time_stamp_are_one_instant(tmp_path):
+    # As trelkctl trace writes its first rows: the first two share a time stamp.
+    rows = steady_rows(20, 50.0, first_time=0.05)
+    rows.insert(0, [rows[0][0], "0", "0.000000", "0", "0", "0", "0", "0x0", "0x0", "0x0"])
+    trace_file = tmp_path / "t.csv"
+    write_trace(trace_file, rows)
+    trace = plot.read_trace(trace_file)
+    assert len(trace.time) == 20
+    assert all(later > earlier for earlier, later in zip(trace.time, trace.time[1:]))
+    assert trace.axes["X"].in_motion[0] == 1  # the later of the two rows stands for the instant
+
+
+def test_plot_shows_velocity_in_the_unit_of_the_commands(tmp_path):
+    pytest.importorskip("matplotlib")
+    trace_file = tmp_path / "t.csv"
+    write_trace(trace_file, steady_rows(40, 50.0))  # 50 units/s: a move at speed 3000
+    figure = plot.make_figure(plot.read_trace(trace_file))
+    velocity_panel = figure.axes[1]
+    assert velocity_panel.get_ylabel() == "velocity [units/min]"
+    assert max(velocity_panel.lines[0].get_ydata()) == pytest.approx(3000.0)
+    # The same panel's other scale, on the right.
+    assert [axes.get_ylabel() for axes in velocity_panel.child_axes] == ["[units/s]"]
+
+
+def test_plot_without_matplotlib_says_so_in_one_line(tmp_path):
+    trace_file = tmp_path / "t.csv"
+    write_trace(trace_file, steady_rows(5, 50.0))
+    hidden = tmp_path / "no-matplotlib"
+    hidden.mkdir()
+    (hidden / "matplotlib.py").write_text("raise ImportError(\"No module named 'matplotlib'\")\n")
+    path = os.pathsep.join([str(hidden)] + [p for p in os.environ.get("PYTHONPATH", "").split(os.pathsep) if p])
+    result = subprocess.run([sys.executable, "-m", "trelk.plot", str(trace_file), "-o", str(tmp_path / "t.png")],
+                            capture_output=True, text=True, env={**os.environ, "PYTHONPATH": path}, timeout=60)
+    assert result.returncode == plot.NO_MATPLOTLIB
+    assert "Traceback" not in result.stderr
+    assert result.stderr.count("\n") == 1 and "matplotlib is not installed" in result.stderr
+    assert not (tmp_path / "t.png").exists()
 
 
 def png_size(path):

@@ -17,21 +17,26 @@ from .errors import (
     ControllerError,
     InternalError,
     InvalidArgumentError,
+    MoveEndedShortError,
     NoResponseError,
     OfflineError,
     ResultCode,
     SessionMismatchError,
+    SoftLimitError,
     TrelkError,
     WrongArmStateError,
 )
 from .library import ENVIRONMENT_VARIABLE, PROTOTYPES, LibraryNotFound, load_library
+from .soft_limits import AxisSoftLimits, read_soft_limits
 from .status import AXIS_NAMES, AxisStatus, LinkStatistics, Status
+from .trace import StatusRecorder
 
 __version__ = "1.1.0"
 
 __all__ = [
     "AXIS_NAMES",
     "Api",
+    "AxisSoftLimits",
     "AxisStatus",
     "ConfigError",
     "Controller",
@@ -41,13 +46,17 @@ __all__ = [
     "InvalidArgumentError",
     "LibraryNotFound",
     "LinkStatistics",
+    "MoveEndedShortError",
     "NoResponseError",
     "OfflineError",
     "PROTOTYPES",
     "ResultCode",
     "SessionMismatchError",
+    "SoftLimitError",
     "Status",
+    "StatusRecorder",
     "TrelkError",
     "WrongArmStateError",
     "load_library",
+    "read_soft_limits",
 ]

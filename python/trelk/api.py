@@ -1,11 +1,16 @@
 """The exports as Python calls: out-values returned, failures raised.
 
-Every call goes through one lock of this module's Api object together with
-the reading of the notifications it posted, so that an exception carries the
-words of its own failure even while another thread exchanges the status."""
+The binding keeps to the library's two paths. A command (and its reading of
+the notifications it posted) holds the command lock; the data exchange and its
+notifications hold the exchange lock; the status queries hold neither (the
+library serialises them and they post nothing). So the exchange never waits
+behind a command that waits for the controller's answer, and a command waits
+for the exchange only for the moment of one exchange, before it reads its
+notifications: by then the exchange has taken its own out of the library."""
 
 import ctypes
 import threading
+import time
 from collections import deque
 
 from . import library as _library
@@ -14,6 +19,15 @@ from .status import (AXIS_COUNT, AXIS_NAMES, ENCODER_CHANNELS, INPUT_BITS, OUTPU
                      LinkStatistics, Status)
 
 NOTIFICATIONS_KEPT = 200
+# A status read that an exchange overtook is read again this often before it
+# holds the exchange back for one read.
+STATUS_READ_TRIES = 5
+
+
+def reason(posted):
+    """Of the notifications one call posted, the one that says why it failed: the
+    first error ("ERROR: Connection has timed out." before "TRELK is offline")."""
+    return next((text for text in posted if text.startswith("ERROR:")), posted[0] if posted else None)
 
 
 class Api:
@@ -25,14 +39,20 @@ class Api:
 
     def __init__(self, library=None):
         self.raw = library if isinstance(library, ctypes.CDLL) else _library.load_library(library)
-        self._lock = threading.RLock()
-        self._notifications = deque(maxlen=NOTIFICATIONS_KEPT)
+        self._command_lock = threading.RLock()
+        self._exchange_lock = threading.RLock()
+        self._ring_lock = threading.Lock()  # the library's notifications are read one caller at a time
         self.context = None  # the handle of this Api's own context; None: the default context
         self.connection_lock = threading.Lock()  # held by the one Controller connected through this Api
+        self._notifications = deque(maxlen=NOTIFICATIONS_KEPT)
+        self._command_running = False
+        self._handed_to_command = []  # a running command's words the exchange read out of the library
+        self._exchange_generation = 0  # odd while an exchange runs
+        self._link_cause = None
 
     def open_context(self):
         """Makes a context of the library for this Api's calls (its state as after zelAPIInitialize)."""
-        with self._lock:
+        with self._command_lock, self._exchange_lock:
             handle = ctypes.c_void_p()
             result = self.raw.zelxAPIContextCreate(ctypes.byref(handle))
             if result != ResultCode.RESULT_OK:
@@ -41,59 +61,131 @@ class Api:
 
     def close_context(self):
         """Ends this Api's context (disposed of as by zelAPIDispose); the calls go to the default context again."""
-        with self._lock:
+        with self._command_lock, self._exchange_lock:
             if self.context is not None:
-                self._drain()  # what the context posted last stays readable here
+                with self._ring_lock:
+                    self._notifications.extend(self._read_ring())  # its last words stay readable here
                 self.raw.zelxAPIContextDestroy(self.context)
                 self.context = None
 
-    def _raw_call(self, name, *arguments):
+    def _function(self, name):
+        """The export of that name on this Api's context: itself, or its zelx... twin with the context first."""
+        function = getattr(self.raw, name)
         if self.context is None:
-            return getattr(self.raw, name)(*arguments)
-        return getattr(self.raw, "zelx" + name[len("zel"):])(self.context, *arguments)
+            return function
+        twin = getattr(self.raw, "zelx" + name[len("zel"):])
+        context = self.context
+        return lambda *arguments: twin(context, *arguments)
 
     @property
-    def lock(self):
-        """Held by every call; hold it to make several calls one step."""
-        return self._lock
+    def command_lock(self):
+        """Held by every call of the command path; hold it to make several commands one step."""
+        return self._command_lock
+
+    @property
+    def exchange_lock(self):
+        """Held by the data exchange while it runs and reads what it posted."""
+        return self._exchange_lock
+
+    @property
+    def link_cause(self):
+        """What dropped the link ("ERROR: Connection has timed out."), until the next connection; or None."""
+        return self._link_cause
 
     # ---- calling ----------------------------------------------------------
 
     def call(self, name, *arguments, check=True):
         """Calls an export; returns its result code. With check, a code other
         than RESULT_OK raises the TrelkError of its class, carrying the newest
-        notification the call posted."""
-        with self._lock:
-            result = self._raw_call(name, *arguments)
-            posted = self._drain()
+        notification the call posted (and an OfflineError what dropped the link)."""
+        result, posted = self._call(name, arguments)
         if check and result != ResultCode.RESULT_OK:
-            raise error_for(result, name, posted[-1] if posted else None)
+            raise self.error(result, name, posted[-1] if posted else None)
         return result
 
-    def _drain(self):
-        """Takes in every unread notification (the library hands them out newest
-        first); returns them oldest first."""
+    def error(self, result, call, notification, message=None):
+        """The TrelkError of the result's class; an OfflineError carries the link's cause."""
+        cause = self._link_cause if result == ResultCode.RESULT_OFFLINE else None
+        return error_for(result, call, notification, message, cause=cause)
+
+    def _call(self, name, arguments):
+        function = self._function(name)
+        path = _library.path_of(name)
+        if path == _library.COMMAND_PATH:
+            return self._call_command(name, function, arguments)
+        if name == "zelCmdDataExchange":
+            return self._call_exchange(function)
+        # The rest of the exchange path and the calls of neither path post nothing.
+        return function(*arguments), []
+
+    def _call_command(self, name, function, arguments):
+        with self._command_lock:
+            with self._ring_lock:
+                self._command_running = True
+            result = None
+            try:
+                result = function(*arguments)
+            finally:
+                # An exchange under way ends first and takes its own words out.
+                with self._exchange_lock, self._ring_lock:
+                    posted = self._handed_to_command + self._read_ring()
+                    self._handed_to_command = []
+                    self._command_running = False
+                    self._notifications.extend(posted)
+            if result == ResultCode.RESULT_OK and name in ("zelAPIConnect", "zelAPIInitialize"):
+                self._link_cause = None
+            return result, posted
+
+    def _call_exchange(self, function):
+        with self._exchange_lock:
+            self._exchange_generation += 1
+            try:
+                result = function()
+                posted = []
+                if result != ResultCode.RESULT_OK:
+                    posted = self._take_exchange_words()
+                    online = ctypes.c_uint8(0)
+                    self._function("zelStatusIsOnline")(ctypes.byref(online))
+                    if posted and not online.value and self._link_cause is None:
+                        self._link_cause = reason(posted)
+                return result, posted
+            finally:
+                self._exchange_generation += 1
+
+    def _take_exchange_words(self):
+        """The failed exchange's notifications, oldest first; the words of a
+        command that ended at the same moment go to that command."""
+        with self._ring_lock:
+            read = self._read_ring()
+            if self._command_running:
+                mine = [text for text in read if _library.is_exchange_text(text)]
+                self._handed_to_command.extend(text for text in read if not _library.is_exchange_text(text))
+            else:
+                mine = read
+            self._notifications.extend(mine)
+            return mine
+
+    def _read_ring(self):
+        """Takes every unread notification out of the library (it hands them out
+        newest first); returns them oldest first."""
         buffer = ctypes.create_string_buffer(_library.NOTIFICATION_BUFFER)
         length = ctypes.c_int32(0)
         batch = []
         while True:
-            self._raw_call("zelAPIGetLastNotification", buffer, ctypes.byref(length))
+            self._function("zelAPIGetLastNotification")(buffer, ctypes.byref(length))
             if length.value <= 0:
                 break
             batch.append(buffer.raw[: length.value].decode("utf-8", "replace").rstrip("\n"))
         batch.reverse()
-        self._notifications.extend(batch)
         return batch
 
     def notifications(self):
         """Every notification seen so far (the last NOTIFICATIONS_KEPT), oldest first."""
-        with self._lock:
-            self._drain()
+        with self._ring_lock:
             return list(self._notifications)
 
     def newest_notification(self):
-        with self._lock:
-            self._drain()
+        with self._ring_lock:
             return self._notifications[-1] if self._notifications else None
 
     # ---- library, configuration, connection ------------------------------
@@ -123,7 +215,11 @@ class Api:
 
     def exchange(self):
         """One status exchange; returns the result code without raising."""
-        return self.call("zelCmdDataExchange", check=False)
+        return self.exchange_reporting()[0]
+
+    def exchange_reporting(self):
+        """One status exchange: its result code and the notifications it posted, oldest first."""
+        return self._call("zelCmdDataExchange", ())
 
     # ---- commands -------------------------------------------------------------
 
@@ -225,29 +321,39 @@ class Api:
         return LinkStatistics.from_struct(raw)
 
     def status(self):
-        """Every field of the committed status, read under one hold of the lock
-        so that no exchange commits a newer reply halfway through."""
-        with self._lock:
-            axes = tuple(
-                AxisStatus(
-                    name=AXIS_NAMES[axis],
-                    position=self.position(axis),
-                    in_motion=self.in_motion(axis),
-                    moving=self.moving(axis),
-                    sequence_id=self.sequence_id(axis),
-                    home_found=self.home_found(axis),
-                    follow_error=self.follow_error(axis),
-                )
-                for axis in range(AXIS_COUNT)
+        """Every field of the committed status, all from one status reply: read
+        again when an exchange committed a newer reply halfway through."""
+        for _ in range(STATUS_READ_TRIES):
+            generation = self._exchange_generation
+            if generation % 2 == 0:
+                status = self._read_status()
+                if self._exchange_generation == generation:
+                    return status
+            time.sleep(0)
+        with self._exchange_lock:
+            return self._read_status()
+
+    def _read_status(self):
+        axes = tuple(
+            AxisStatus(
+                name=AXIS_NAMES[axis],
+                position=self.position(axis),
+                in_motion=self.in_motion(axis),
+                moving=self.moving(axis),
+                sequence_id=self.sequence_id(axis),
+                home_found=self.home_found(axis),
+                follow_error=self.follow_error(axis),
             )
-            inputs = {port: sum(self.input(port, bit) << bit for bit in range(INPUT_BITS)) for port in PORTS}
-            outputs = {port: sum(self.output(port, bit) << bit for bit in range(OUTPUT_BITS)) for port in PORTS}
-            return Status(
-                serial=self.serial(),
-                armed=self.armed(),
-                follow_error_bits=self.follow_error_bits(),
-                axes=axes,
-                inputs=inputs,
-                outputs=outputs,
-                encoders=tuple(self.encoder(channel) for channel in range(ENCODER_CHANNELS)),
-            )
+            for axis in range(AXIS_COUNT)
+        )
+        inputs = {port: sum(self.input(port, bit) << bit for bit in range(INPUT_BITS)) for port in PORTS}
+        outputs = {port: sum(self.output(port, bit) << bit for bit in range(OUTPUT_BITS)) for port in PORTS}
+        return Status(
+            serial=self.serial(),
+            armed=self.armed(),
+            follow_error_bits=self.follow_error_bits(),
+            axes=axes,
+            inputs=inputs,
+            outputs=outputs,
+            encoders=tuple(self.encoder(channel) for channel in range(ENCODER_CHANNELS)),
+        )

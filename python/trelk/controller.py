@@ -6,19 +6,25 @@
 
 On entering the block the library is reset, the configuration loaded and the
 controller connected (which downloads the configuration and disarms). While
-connected, a thread calls zelCmdDataExchange every cycle period; the binding
-holds a lock of its own around each call and its notifications, so commands
-from the caller's thread and the exchange run one after the other. On leaving the block, also by
-an exception or Ctrl-C (KeyboardInterrupt), motion still in progress is
-cancelled, the drives are disarmed and the controller is disconnected.
+connected, a thread calls zelCmdDataExchange every cycle period; it keeps its
+period beside commands from any number of threads (the binding keeps to the
+library's two paths, see trelk.api). On leaving the block, also by an exception
+or Ctrl-C (KeyboardInterrupt), and at the interpreter's exit for a Controller
+never closed, motion still in progress is cancelled, the drives are disarmed and
+the controller is disconnected.
 """
 
+import atexit
 import threading
 import time
+import weakref
 
-from .api import Api
-from .errors import NoResponseError, ResultCode, TrelkError, error_for
+from .api import Api, reason
+from .errors import MoveEndedShortError, NoResponseError, ResultCode, SoftLimitError, TrelkError
+from .jog import Jog
+from .soft_limits import read_soft_limits
 from .status import AXIS_COUNT, AXIS_NAMES, axis_index
+from .trace import StatusRecorder
 
 MOVE_ABSOLUTE = 4
 MOVE_RELATIVE = 2
@@ -32,6 +38,21 @@ HOMING_TIMEOUT = 60.0
 # or the axis was seen in motion, a homing is not taken as done.
 HOMING_SETTLE = 0.2
 CONNECT_RETRY_PAUSE = 0.05
+# An exchange this many periods behind its rhythm starts it afresh.
+LATE_PERIODS = 5
+# A move is done at its target within this many counts (the library's own
+# threshold for an axis that stands).
+ARRIVAL_TOLERANCE_COUNTS = 4
+
+_open_controllers = weakref.WeakSet()
+
+
+@atexit.register
+def _stop_at_exit():
+    """A script that ends without close() leaves no axis moving and no drive on."""
+    for controller in list(_open_controllers):
+        controller.close(raise_errors=False)
+
 
 class Controller:
     """One session with a controller. Every method raises TrelkError (of the
@@ -53,9 +74,13 @@ class Controller:
         self._stop = threading.Event()
         self._thread = None
         self._background_error = None
-        self._disarm_expected = False
+        self._disarm_expected = False  # set by a disarm asked for, cleared by the exchange that sees it
         self._next_sequence_id = 1
+        self._sequence_lock = threading.Lock()
+        self._targets = [None] * AXIS_COUNT  # the last target sent per axis [units]
+        self._exchange_time = None
         self._holds_connection = False
+        self.soft_limits = None  # per axis, from the configuration file, once connected
 
     # ---- session ----------------------------------------------------------
 
@@ -71,7 +96,17 @@ class Controller:
 
     def connect(self):
         """Resets the library, loads the configuration and connects, retrying the
-        search until connect_timeout seconds have passed."""
+        search until connect_timeout seconds have passed. On a Controller whose
+        link dropped (cable pulled, power cycled, another host's session), it
+        connects again (the configuration is downloaded again, the drives disarmed);
+        on one that is online it does nothing."""
+        if self._holds_connection:
+            if self._thread is not None and self._thread.is_alive() and self.api.online():
+                return
+            self._stop_exchange()
+            self.api.disconnect()
+            self._open_link()
+            return
         if not self.api.connection_lock.acquire(blocking=False):
             raise RuntimeError("another Controller is connected through this Api: a context holds one connection")
         self._holds_connection = True
@@ -80,22 +115,32 @@ class Controller:
                 self.api.open_context()
             self.api.initialize()
             self.api.load_config(self.config)
-            deadline = time.monotonic() + self.connect_timeout
+            self.soft_limits = read_soft_limits(self.config)
+            self._open_link()
+        except BaseException:
+            self._release()
+            raise
+        _open_controllers.add(self)
+
+    def _open_link(self):
+        deadline = time.monotonic() + self.connect_timeout
+        try:
             while True:
                 result = self.api.connect(self.serial_filter, self.cycle_ms, self.link_timeout_ms, check=False)
                 if result == ResultCode.RESULT_OK:
                     break
                 if result != ResultCode.RESULT_OFFLINE or time.monotonic() >= deadline:
                     which = f"controller {self.serial_filter}" if self.serial_filter else "any controller"
-                    raise error_for(result, "zelAPIConnect", self.api.newest_notification(),
-                                    f"connecting to {which}")
+                    raise self.api.error(result, "zelAPIConnect", self.api.newest_notification(),
+                                         f"connecting to {which}")
                 time.sleep(CONNECT_RETRY_PAUSE)
+            self._disarm_expected = False
+            self._targets = [None] * AXIS_COUNT
             self._start_exchange()
             self.settle()
         except BaseException:
             self._stop_exchange()
             self.api.disconnect()
-            self._release()
             raise
 
     def close(self, raise_errors=True):
@@ -113,6 +158,7 @@ class Controller:
             self._stop_exchange()
             self.api.disconnect()
             self._release()
+            _open_controllers.discard(self)
         pending, self._background_error = self._background_error, None
         if raise_errors and (failures or pending):
             raise failures[0] if failures else pending
@@ -151,8 +197,6 @@ class Controller:
                 failures.append(self._no_effect("zelCmdDisarm", "the status still shows the controller armed"))
         except TrelkError as error:
             failures.append(error)
-        finally:
-            self._disarm_expected = False
 
     # ---- background exchange ---------------------------------------------------
 
@@ -172,22 +216,27 @@ class Controller:
         period = self.cycle_ms / 1000.0
         next_time = time.monotonic()
         while not self._stop.is_set():
-            # The result is taken in before any other call sees the status it
-            # committed, so a waiter never runs ahead of the disarm expectation.
-            with self.api.lock:
-                ended = self._take_result(self.api.exchange())
+            result, posted = self.api.exchange_reporting()
+            ended = self._take_result(result, posted)
             with self._changed:
                 self._exchanges += 1
+                self._exchange_time = time.monotonic()
                 self._changed.notify_all()
             if ended:
                 return
-            # After a call that blocked for a while, resume the rhythm instead of catching up in a burst.
-            next_time = max(next_time + period, time.monotonic())
+            # A late wake-up is made up on the next cycles (the period holds on average);
+            # after a long stall the rhythm starts afresh instead of catching up in a burst.
+            next_time += period
+            if next_time < time.monotonic() - LATE_PERIODS * period:
+                next_time = time.monotonic()
             self._stop.wait(max(0.0, next_time - time.monotonic()))
 
-    def _take_result(self, result):
+    def _take_result(self, result, posted):
         """Records what an exchange reported; True when the link is gone."""
         if result == ResultCode.RESULT_OK:
+            # A disarm asked for while already disarmed brings no transition to use the expectation up.
+            if self._disarm_expected and not self.api.armed():
+                self._disarm_expected = False
             return False
         online = self.api.online()
         if result == ResultCode.RESULT_CONTROLLER_ERROR and online:
@@ -204,8 +253,25 @@ class Controller:
         else:
             message = "the status exchange failed"
         if self._background_error is None:
-            self._background_error = error_for(result, "zelCmdDataExchange", self.api.newest_notification(), message)
+            # Its error says why ("ERROR: Connection has timed out."), not that the link closed.
+            self._background_error = self.api.error(result, "zelCmdDataExchange", reason(posted), message)
         return not online
+
+    def exchange_stamp(self):
+        """(number of exchanges so far, time.monotonic() of the newest)."""
+        with self._changed:
+            return self._exchanges, self._exchange_time
+
+    def wait_for_exchange(self, after, timeout):
+        """Waits until more than after exchanges have run; returns exchange_stamp()."""
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while self._exchanges <= after:
+                remaining = deadline - time.monotonic()
+                if remaining <= 0 or self._thread is None or not self._thread.is_alive():
+                    break
+                self._changed.wait(remaining)
+            return self._exchanges, self._exchange_time
 
     def raise_pending(self):
         """Raises, once, an error the background exchange met (a disarm the
@@ -215,16 +281,19 @@ class Controller:
             raise error
 
     def _wait(self, condition, timeout):
-        """Waits until condition() holds after an exchange, or timeout seconds."""
+        """Waits until condition() holds after an exchange, or timeout seconds.
+        The condition is evaluated outside the lock the exchange takes to count."""
         deadline = time.monotonic() + timeout
-        with self._changed:
-            while True:
-                if condition():
-                    return True
-                remaining = deadline - time.monotonic()
-                if remaining <= 0 or self._thread is None or not self._thread.is_alive():
-                    return condition()
-                self._changed.wait(remaining)
+        while True:
+            seen = self._exchanges
+            if condition():
+                return True
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or self._thread is None or not self._thread.is_alive():
+                return condition()
+            with self._changed:
+                if self._exchanges == seen:
+                    self._changed.wait(remaining)
 
     def wait_until(self, condition, timeout):
         """Waits, exchange by exchange, until condition() is true (returns True)
@@ -254,38 +323,86 @@ class Controller:
     def disarm(self, timeout=ARM_WAIT):
         """Disarms and waits until the status shows it."""
         self._disarm_expected = True
-        try:
-            self.api.disarm()
-            if not self.wait_until(lambda: not self.api.armed(), timeout):
-                raise self._no_effect("zelCmdDisarm", "the disarm was acknowledged but the status still shows it armed")
-        finally:
-            # Already disarmed before: no transition came to use the expectation up.
-            self._disarm_expected = False
+        self.api.disarm()
+        if not self.wait_until(lambda: not self.api.armed(), timeout):
+            raise self._no_effect("zelCmdDisarm", "the disarm was acknowledged but the status still shows it armed")
 
     def _next_id(self, axis):
         reported = self.api.sequence_id(axis)
-        sequence_id = self._next_sequence_id
-        self._next_sequence_id += 1
-        if sequence_id == reported:
+        with self._sequence_lock:
             sequence_id = self._next_sequence_id
             self._next_sequence_id += 1
+            if sequence_id == reported:
+                sequence_id = self._next_sequence_id
+                self._next_sequence_id += 1
         return sequence_id
 
     def move(self, axis, position, speed=600.0, accel=100.0, relative=False, wait=True, timeout=None):
         """Moves an axis to position [units] (a distance with relative) at speed
         [units/min] and accel [units/s^2]. Returns the move's sequence id; with
-        wait, once the controller reports it done. A move that does not finish
-        within timeout seconds (default from distance and speed) is cancelled
-        and raises NoResponseError."""
+        wait, once the controller reports it done at its target. A target beyond
+        the axis's soft limit (from the configuration file) raises SoftLimitError
+        before anything is sent; a move reported done away from its target raises
+        MoveEndedShortError (naming the soft limit where it stopped at one). A
+        move that does not finish within timeout seconds (default from distance
+        and speed) is cancelled and raises NoResponseError."""
         self.raise_pending()
         index = axis_index(axis)
         start = self.api.position(index)
-        target = start + position if relative else position
-        sequence_id = self._next_id(index)
-        self.api.move(index, position, speed, accel, MOVE_RELATIVE if relative else MOVE_ABSOLUTE, sequence_id)
+        base = self._targets[index] if relative and self._targets[index] is not None and self.api.in_motion(index) \
+            else start
+        target = base + position if relative else position
+        self._check_target(index, target)
+        sequence_id = self._send_move(index, position, speed, accel, MOVE_RELATIVE if relative else MOVE_ABSOLUTE,
+                                      target)
         if wait:
             self.wait_motion(index, sequence_id, timeout if timeout is not None else _move_time(target - start, speed, accel))
+            self._check_arrival(index, target)
         return sequence_id
+
+    def _send_move(self, index, position, speed, accel, move_type, target):
+        sequence_id = self._next_id(index)
+        self.api.move(index, position, speed, accel, move_type, sequence_id)
+        self._targets[index] = target
+        return sequence_id
+
+    def _limits_of(self, index):
+        return self.soft_limits[index] if self.soft_limits else None
+
+    def _check_target(self, index, target):
+        limits = self._limits_of(index)
+        beyond = limits.beyond(target) if limits else None
+        if beyond:
+            name, limit = beyond
+            raise SoftLimitError("zelCmdExecuteMove",
+                                 f"the target {AXIS_NAMES[index]} {target:.4f} lies beyond "
+                                 f"{limits.describe(name, limit)}; nothing was sent", name)
+
+    def _check_arrival(self, index, target):
+        position = self.api.position(index)
+        limits = self._limits_of(index)
+        scale = abs(limits.counts_per_unit) if limits else 1.0
+        if abs(position - target) * scale <= ARRIVAL_TOLERANCE_COUNTS:
+            return
+        at = limits.at(position, ARRIVAL_TOLERANCE_COUNTS) if limits else None
+        why = f"it stopped at {limits.describe(*at)}" if at else \
+            "it was stopped short (cancelled, a limit switch, or by the controller)"
+        raise MoveEndedShortError("zelCmdExecuteMove",
+                                  f"the move of {AXIS_NAMES[index]} to {target:.4f} ended at {position:.4f}: {why}",
+                                  position, target, at[0] if at else None)
+
+    def jog(self, axis, direction, speed, accel=100.0, distance=None):
+        """A context manager: runs the axis towards direction ("+" or "-") at speed
+        [units/min] while the block runs, and stops it (and waits until it stands)
+        when the block is left, also by an exception. It goes no further than
+        distance [units], or, without one, than the soft limit on that side (a
+        jog of an axis without soft limits needs a distance)."""
+        return Jog(self, axis_index(axis), direction, speed, accel, distance)
+
+    def trace(self, path, axes="XYZ"):
+        """A context manager recording every status the exchange takes in while the
+        block runs into path, the same CSV as trelkctl trace (trelk.plot draws it)."""
+        return StatusRecorder(self, path, axes)
 
     def wait_motion(self, axis, sequence_id, timeout):
         """Waits until the axis is idle and reports the motion's sequence id; on

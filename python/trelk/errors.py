@@ -20,9 +20,10 @@ class ResultCode(enum.IntEnum):
 class TrelkError(Exception):
     """A call failed. code is the ResultCode (its name: code.name), call the
     export or step that failed, notification the newest notification the
-    library posted by then (the words saying why), or None."""
+    call posted (the words saying why), or None; cause, for an OfflineError,
+    what dropped the link ("ERROR: Connection has timed out."), or None."""
 
-    def __init__(self, code, call, notification=None, message=None):
+    def __init__(self, code, call, notification=None, message=None, cause=None):
         try:
             code = ResultCode(code)
             name = code.name
@@ -31,10 +32,13 @@ class TrelkError(Exception):
         self.code = code
         self.call = call
         self.notification = notification
+        self.cause = cause
         text = message or f"{call} failed"
         text += f": {name}"
         if notification:
             text += f" ({notification})"
+        if cause and cause != notification:
+            text += f"; the link was dropped: {cause}"
         super().__init__(text)
 
     @property
@@ -88,10 +92,30 @@ _BY_CODE = {
 }
 
 
-def error_for(code, call, notification=None, message=None):
+class SoftLimitError(InvalidArgumentError):
+    """A move whose target lies beyond the axis's soft limit (found before anything
+    is sent), or that ended at the limit. limit names it: "SoftLimitHi"/"SoftLimitLo"."""
+
+    def __init__(self, call, message, limit):
+        super().__init__(ResultCode.RESULT_INVALID_ARGUMENT, call, None, message)
+        self.limit = limit
+
+
+class MoveEndedShortError(ControllerError):
+    """A move the controller reported done away from its target; position is where
+    the axis stands, target where it was sent, limit the soft limit it met or None."""
+
+    def __init__(self, call, message, position, target, limit=None, notification=None):
+        super().__init__(ResultCode.RESULT_CONTROLLER_ERROR, call, notification, message)
+        self.position = position
+        self.target = target
+        self.limit = limit
+
+
+def error_for(code, call, notification=None, message=None, cause=None):
     """The exception of the class that belongs to the code."""
     try:
         cls = _BY_CODE.get(ResultCode(code), TrelkError)
     except ValueError:
         cls = TrelkError
-    return cls(code, call, notification, message)
+    return cls(code, call, notification, message, cause)

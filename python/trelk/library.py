@@ -1,9 +1,9 @@
 """Finding and loading the shared library, and the prototype of every export.
 
-The library's exports are safe to call from several threads: the data
-exchange and the status reads run beside a command that waits for its
-answer (the header says which may run at the same time as which). Api adds a
-lock of its own around each call and the notifications it posted.
+The library's exports form two paths with a lock each (the header lists
+them): the exchange path (the data exchange, the digital output request, the
+status queries) runs beside a command that waits for its answer. PATHS says
+which export belongs to which; Api keeps to the same two paths.
 """
 
 import ctypes
@@ -109,6 +109,48 @@ PROTOTYPES += (
 ) + tuple(("zelx" + name[len("zel"):], (_context,) + arguments) for name, arguments in PROTOTYPES)
 
 RESULT_TYPE = _i32
+
+EXCHANGE_PATH = "exchange"
+COMMAND_PATH = "command"
+NO_PATH = None  # callable from any thread at any time
+
+
+def path_of(name):
+    """The library's path an export belongs to: EXCHANGE_PATH, COMMAND_PATH or NO_PATH.
+    A zelx... twin is on the path of its export, within its context."""
+    if name.startswith("zelx"):
+        name = "zel" + name[len("zelx"):]
+    if name in ("zelCmdDataExchange", "zelCmdSetDigitalOutput") or name.startswith("zelStatus"):
+        return EXCHANGE_PATH
+    if name in ("zelAPIGetVersion", "zelAPIOpenConsole", "zelAPIGetConsoleQuitEvent", "zelAPIGetLastNotification"):
+        return NO_PATH
+    return COMMAND_PATH
+
+
+# What the data exchange posts when it fails (the link lost or refused, a disarm
+# the controller made by itself). No command posts these words; the binding tells
+# the exchange's notifications from a command's by them only when both ended at
+# the same moment (the library's notifications name no path).
+EXCHANGE_TEXTS = (
+    "ERROR: Data Exchange Failed.",
+    "ERROR: Connection has timed out.",
+    "Firmware Version Mismatch",
+    "ERROR: Session ID Mismatch.",
+    "is offline",
+    "ERROR: Following Error Limit Exceeded",
+    "ERROR: ESTOP Switch Triggered",
+    "ERROR: FIFO Overflow.",
+    "ERROR: Motion Buffer out of sequence",
+    "ERROR: DAC Watchdog Triggered.",
+    "ERROR: Limit Switch Low Triggered",
+    "ERROR: Limit Switch High Triggered",
+    "ERROR: Connection Timed out",
+    "ERROR: Disarmed Drives unexpectedly.",
+)
+
+
+def is_exchange_text(text):
+    return any(words in text for words in EXCHANGE_TEXTS)
 
 
 class LibraryNotFound(OSError):

@@ -1,13 +1,16 @@
 """Draws a trelkctl trace: position, velocity (from the position) and following
 error over time, one panel each, every traced axis in each, move starts marked.
+Velocity is in units/min, the unit the commands take (units/s on the right).
 
     python3 -m trelk.plot trace.csv -o trace.png [--title TEXT]
 
-Needs matplotlib (Debian: python3-matplotlib).
+Needs matplotlib (Debian: python3-matplotlib); without it, exits with 3.
+Exits with 1 for a file that is not a trace.
 """
 
 import argparse
 import csv
+import importlib
 import sys
 from dataclasses import dataclass, field
 from typing import Dict, List
@@ -28,8 +31,12 @@ class Trace:
     axes: Dict[str, AxisTrace]
 
 
+NO_MATPLOTLIB = 3
+
+
 def read_trace(path):
-    """Reads a trace CSV as written by trelkctl trace."""
+    """Reads a trace CSV as written by trelkctl trace. Of rows that share a time
+    stamp only the last is kept: one instant has one position."""
     with open(path, newline="") as file:
         reader = csv.DictReader(file)
         columns = reader.fieldnames or []
@@ -38,7 +45,10 @@ def read_trace(path):
         names = [column[: -len("_position")] for column in columns if column.endswith("_position")]
         trace = Trace(time=[], axes={name: AxisTrace(name) for name in names})
         for row in reader:
-            trace.time.append(float(row["time_s"]))
+            time = float(row["time_s"])
+            if trace.time and time == trace.time[-1]:
+                _drop_last(trace)
+            trace.time.append(time)
             for name, axis in trace.axes.items():
                 axis.position.append(float(row[f"{name}_position"]))
                 axis.follow_error.append(float(row[f"{name}_follow_error"]))
@@ -47,20 +57,31 @@ def read_trace(path):
     return trace
 
 
+def _drop_last(trace):
+    trace.time.pop()
+    for axis in trace.axes.values():
+        for values in (axis.position, axis.follow_error, axis.in_motion, axis.sequence_id):
+            values.pop()
+
+
 # The status is sampled when the exchange runs, not when the controller sent it:
 # a difference over a few cycles instead of one keeps that jitter out of the curve.
 VELOCITY_WINDOW = 0.05  # [s]
 
 
+SECONDS_PER_MINUTE = 60.0
+
+
 def velocity(time, position, window=VELOCITY_WINDOW):
-    """Velocity [units/s] over the last window seconds before each row (0 at the first)."""
+    """Velocity [units/min] over the last window seconds before each row (0 at the first)."""
     result = [0.0]
     first = 0
     for index in range(1, len(position)):
         while first < index - 1 and time[index] - time[first + 1] >= window:
             first += 1
         elapsed = time[index] - time[first]
-        result.append((position[index] - position[first]) / elapsed if elapsed > 0 else result[-1])
+        result.append((position[index] - position[first]) / elapsed * SECONDS_PER_MINUTE if elapsed > 0
+                      else result[-1])
     return result
 
 
@@ -77,7 +98,8 @@ def move_starts(time, axis):
     return starts
 
 
-def draw(trace, output, title=None):
+def make_figure(trace, title=None):
+    """The three panels as a matplotlib figure (not shown, not saved)."""
     import matplotlib
 
     matplotlib.use("Agg")
@@ -96,15 +118,25 @@ def draw(trace, output, title=None):
                                     xytext=(3, -12), textcoords="offset points", fontsize=8,
                                     color=line.get_color())
     position_panel.set_ylabel("position [units]")
-    velocity_panel.set_ylabel("velocity [units/s]")
+    velocity_panel.set_ylabel("velocity [units/min]")
+    per_second = velocity_panel.secondary_yaxis(
+        "right", functions=(lambda v: v / SECONDS_PER_MINUTE, lambda v: v * SECONDS_PER_MINUTE))
+    per_second.set_ylabel("[units/s]")
     error_panel.set_ylabel("following error [counts]")
     error_panel.set_xlabel("time [s]")
     for panel in panels:
         panel.grid(True, alpha=0.3)
         panel.legend(loc="upper right", fontsize=8)
     position_panel.set_title(title or "trelkctl trace")
-    figure.savefig(output, dpi=100)
-    plt.close(figure)
+    return figure
+
+
+def draw(trace, output, title=None):
+    import matplotlib.pyplot as plt
+
+    drawn = make_figure(trace, title)
+    drawn.savefig(output, dpi=100)
+    plt.close(drawn)
 
 
 def main(arguments=None):
@@ -121,6 +153,12 @@ def main(arguments=None):
     if not trace.time:
         print(f"trelk.plot: {options.trace} has no rows", file=sys.stderr)
         return 1
+    try:
+        importlib.import_module("matplotlib")
+    except ImportError:
+        print("trelk.plot: matplotlib is not installed (Debian: apt-get install python3-matplotlib)",
+              file=sys.stderr)
+        return NO_MATPLOTLIB
     draw(trace, options.output, options.title)
     print(f"wrote {options.output} ({len(trace.time)} rows, axes {', '.join(trace.axes)})")
     return 0

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "sample/api_binding.h"
+#include "sample/qt/api_binding.h"
 
 using trelk::sample::ApiBinding;
 

@@ -21,9 +21,9 @@
 #include <memory>
 #include <thread>
 
-#include "sample/api_binding.h"
-#include "sample/form1.h"
-#include "sample/indicator_group.h"
+#include "sample/qt/api_binding.h"
+#include "sample/qt/form1.h"
+#include "sample/qt/indicator_group.h"
 
 namespace trelk::sample::test {
 

@@ -15,8 +15,8 @@
 #include <functional>
 #include <vector>
 
-#include "sample/api_binding.h"
-#include "sample/form1.h"
+#include "sample/qt/api_binding.h"
+#include "sample/qt/form1.h"
 #include "sim/simulator.h"
 
 using namespace trelk::sample;

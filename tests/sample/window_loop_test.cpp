@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "sample/console_quit_watcher.h"
+#include "sample/qt/console_quit_watcher.h"
 #include "sim/protocol.h"
 #include "sim/simulator.h"
 #include "tests/sample/sample_fixture.h"

@@ -58,6 +58,8 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # No mono or gecko installers when a prefix is made; no windows either.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+# A window under test draws on the X server started for that test, and only there.
+[ -z "${TRELK_WINE_DISPLAY:-}" ] || export DISPLAY=$TRELK_WINE_DISPLAY
 
 # The prepared prefix: made once (per wine version), then copied for every run,
 # which costs a fraction of the 20 s a new prefix takes.

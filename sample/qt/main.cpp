@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QStyleFactory>
 
-#include "sample/api_binding.h"
-#include "sample/console_quit_watcher.h"
-#include "sample/form1.h"
+#include "sample/qt/api_binding.h"
+#include "sample/qt/console_quit_watcher.h"
+#include "sample/qt/form1.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

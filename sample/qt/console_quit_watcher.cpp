@@ -1,4 +1,4 @@
-#include "sample/console_quit_watcher.h"
+#include "sample/qt/console_quit_watcher.h"
 
 namespace trelk::sample {
 

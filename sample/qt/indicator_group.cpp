@@ -1,4 +1,4 @@
-#include "sample/indicator_group.h"
+#include "sample/qt/indicator_group.h"
 
 #include <QEvent>
 #include <QMouseEvent>

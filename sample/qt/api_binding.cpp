@@ -1,4 +1,4 @@
-#include "sample/api_binding.h"
+#include "sample/qt/api_binding.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,13 +31,14 @@ void ReportAndExit(const QString& missing) {
 
 }  // namespace
 
-ApiBinding::ApiBinding(QString libraryPath) : requestedPath_(std::move(libraryPath)), failureHandler_(ReportAndExit) {}
+ApiBinding::ApiBinding(QString libraryPath)
+    : Exports(static_cast<ExportResolver&>(*this)), requestedPath_(std::move(libraryPath)), failureHandler_(ReportAndExit) {}
 
 void ApiBinding::SetFailureHandler(FailureHandler handler) {
     failureHandler_ = handler ? std::move(handler) : FailureHandler(ReportAndExit);
 }
 
-QFunctionPointer ApiBinding::Resolve(const char* exportName) {
+FunctionAddress ApiBinding::Resolve(const char* exportName) {
     if (!library_.isLoaded()) {
         // The library is looked up beside the program only now, at the first call,
         // so that the program has made its own folder the current one.

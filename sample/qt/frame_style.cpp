@@ -1,4 +1,4 @@
-#include "sample/frame_style.h"
+#include "sample/qt/frame_style.h"
 
 #include <QPainter>
 #include <qdrawutil.h>

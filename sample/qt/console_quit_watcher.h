@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 
-#include "sample/api_binding.h"
+#include "sample/qt/api_binding.h"
 
 namespace trelk::sample {
 
