@@ -7,7 +7,8 @@
 # Operating system headers are included only by the per-OS implementations in
 # platform/posix/ and platform/win32/: every other folder of the library, and the
 # platform headers they include, name no header with a ".h" (the standard C++
-# headers have none; the public C header is exempt).
+# headers have none; the public C header is exempt). The default context (the one
+# global) is named only in api/, where its export shims are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -67,6 +68,14 @@ while IFS= read -r line; do
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*\.h>' "${folders[@]}" \
              --include='*.h' --include='*.cpp' --exclude-dir=posix --exclude-dir=win32 || true)
 
+# The default context is reached by its export shims in api/ only: below them every
+# operation takes the state, the notifier and the hand-off it works with.
+while IFS= read -r line; do
+    echo "layering: the default context reached below the export shims: $line"
+    failed=1
+done < <(grep -rnE '\b(TheLibrary|State|Notifications)\(\)|\bPostNotification\("' link commands status config base \
+             --include='*.h' --include='*.cpp' | grep -vE '^base/(library\.(h|cpp)|controller_state\.h|notifications\.h):' || true)
+
 total=0
 for edge in "${!edges[@]}"; do total=$(( total + edges[$edge] )); done
 if [ "$failed" -ne 0 ]; then
@@ -74,6 +83,6 @@ if [ "$failed" -ne 0 ]; then
     echo "layering: FAILED"
     exit 1
 fi
-echo "layering: ${#edges[@]} folder edges, $total #include lines, all downwards, no cycle; OS headers only in platform/posix and platform/win32"
+echo "layering: ${#edges[@]} folder edges, $total #include lines, all downwards, no cycle; OS headers only in platform/posix and platform/win32; the default context only in api/"
 [ "${1:-}" = "--graph" ] && report
 exit 0
