@@ -98,7 +98,8 @@ TRELK_API int32_t TRELK_CALL zelCmdCancelMove(uint32_t axis, int32_t cancelOptio
     return Cancel(TheLibrary(), axis, cancelOption);
 }
 TRELK_API int32_t TRELK_CALL zelxCmdCancelMove(TRELKContext* context, uint32_t axis, int32_t cancelOption) {
-    return InContext(context, "zelxCmdCancelMove", [&](Library& library) { return Cancel(library, axis, cancelOption); });
+    return InContext(context, "zelxCmdCancelMove",
+                     [&](Library& library) { return Cancel(library, axis, cancelOption); });
 }
 
 TRELK_API int32_t TRELK_CALL zelCmdExecuteHoming(uint32_t axis, double position, double speed, double acceleration,
@@ -129,7 +130,8 @@ TRELK_API int32_t TRELK_CALL zelxCmdSetDigitalOutput(TRELKContext* context, uint
 
 TRELK_API int32_t TRELK_CALL zelCmdClearAxisPosition(int32_t axis) { return ClearPosition(TheLibrary(), axis); }
 TRELK_API int32_t TRELK_CALL zelxCmdClearAxisPosition(TRELKContext* context, int32_t axis) {
-    return InContext(context, "zelxCmdClearAxisPosition", [&](Library& library) { return ClearPosition(library, axis); });
+    return InContext(context, "zelxCmdClearAxisPosition",
+                     [&](Library& library) { return ClearPosition(library, axis); });
 }
 
 TRELK_API int32_t TRELK_CALL zelCmdClearEncoderCounts(int32_t channel) { return ClearEncoder(TheLibrary(), channel); }

@@ -19,8 +19,9 @@ int32_t Initialize(Library& library) {
 }
 
 int32_t Dispose(Library& library, ConsoleOnDispose console, PauseOnDispose pause = PauseOnDispose::Always) {
-    return CommandPathExport(library, "zelAPIDispose",
-                             [&](ExchangeHandOff& handOff) { return DisposeLibrary(library, handOff, console, pause); });
+    return CommandPathExport(library, "zelAPIDispose", [&](ExchangeHandOff& handOff) {
+        return DisposeLibrary(library, handOff, console, pause);
+    });
 }
 
 int32_t Version(Library& library, char* version) {

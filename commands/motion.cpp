@@ -49,7 +49,8 @@ ResultCode ExecuteMove(const LinkRecord& link, const StatusRecord& status, Machi
     datagram.sequenceId = sequenceId;
     float& countsPerUnit = config.axisConfig[axis].CountsPerUnit;
     if (countsPerUnit == 0.0f) countsPerUnit = 1.0f;
-    const TransactionResult sent = SendCommand(link, {CODE_MOVE, MOTION_TRIES}, datagram, notifier, waitLetsExchangeRun);
+    const TransactionResult sent =
+        SendCommand(link, {CODE_MOVE, MOTION_TRIES}, datagram, notifier, waitLetsExchangeRun);
     if (!sent.acknowledged()) {
         PostNotification(notifier, "ERROR: Execute Motion Failed. ErrorCode: (%d)", static_cast<int>(sent.errorCode));
         return ResultFromAwait(sent.outcome);

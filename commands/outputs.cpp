@@ -50,14 +50,16 @@ ResultCode SetDigitalOutput(LinkRecord& link, std::uint32_t port, std::uint32_t 
     return RESULT_OK;
 }
 
-ResultCode ClearAxisPosition(const LinkRecord& link, const StatusRecord& status, std::int32_t axis, Notifier& notifier) {
+ResultCode ClearAxisPosition(const LinkRecord& link, const StatusRecord& status, std::int32_t axis,
+                             Notifier& notifier) {
     if (!link.online) {
         PostNotification(notifier, "ERROR: Reset Axis Position Failed. %s is currently Offline", PRODUCT_NAME);
         return RESULT_OFFLINE;
     }
     // Beyond axis 7 the code would clear an encoder channel instead.
     if (axis < 0 || axis > AXIS_COUNT - 1) {
-        PostNotification(notifier, "ERROR: Reset Axis Position Failed. Axis number must be from 0 - %d", AXIS_COUNT - 1);
+        PostNotification(notifier, "ERROR: Reset Axis Position Failed. Axis number must be from 0 - %d",
+                         AXIS_COUNT - 1);
         return RESULT_INVALID_ARGUMENT;
     }
     if (status.image.statusFlags & (1u << (STATUS_MOTION_SHIFT + static_cast<unsigned>(axis)))) {

@@ -16,7 +16,8 @@ ResultCode SetDACOutput(const LinkRecord& link, std::int32_t unused, double volt
                         ExchangeHandOff& waitLetsExchangeRun);
 // Records the output in digitalOutputMask; the next data exchange carries it.
 ResultCode SetDigitalOutput(LinkRecord& link, std::uint32_t port, std::uint32_t bit, std::int32_t on);
-ResultCode ClearAxisPosition(const LinkRecord& link, const StatusRecord& status, std::int32_t axis, Notifier& notifier);
+ResultCode ClearAxisPosition(const LinkRecord& link, const StatusRecord& status, std::int32_t axis,
+                             Notifier& notifier);
 ResultCode ClearEncoderCounts(const LinkRecord& link, std::int32_t channel, Notifier& notifier);
 
 }  // namespace trelk

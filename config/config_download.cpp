@@ -34,10 +34,11 @@ AwaitResult SendAxisRecord(const LinkRecord& link, std::uint32_t code, int axis,
 ResultCode SendConfiguration(const LinkRecord& link, MachineConfiguration& config, Notifier& notifier,
                              ExchangeHandOff& waitsLetExchangeRun) {
     for (int axis = 0; axis < AXIS_COUNT; ++axis) {
-        AwaitResult result = SendAxisRecord(link, CODE_AXIS_CONFIG, axis, config.axisConfig[axis], EncodeAxisConfig, notifier,
-                                            waitsLetExchangeRun);
+        AwaitResult result = SendAxisRecord(link, CODE_AXIS_CONFIG, axis, config.axisConfig[axis], EncodeAxisConfig,
+                                            notifier, waitsLetExchangeRun);
         if (result != AWAIT_ACKNOWLEDGED) {
-            PostNotification(notifier, "ERROR: Config Failed. Axis(%d) Configuration Download Failed. Download Aborted", axis);
+            PostNotification(notifier, "ERROR: Config Failed. Axis(%d) Configuration Download Failed. Download Aborted",
+                             axis);
             return ResultFromAwait(result);
         }
         result = SendAxisRecord(link, CODE_PID_CONFIG, axis, config.pidConfig[axis], EncodePidConfig, notifier,

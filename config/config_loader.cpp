@@ -167,9 +167,11 @@ ResultCode LoadXMLConfig(MachineConfiguration& config, const char* path, Notifie
     CXMLFile file(path);
     if (!file.Open(ROOT_ELEMENT)) {
         if (file.Refusal().empty()) {
-            PostNotification(notifier, "ERROR: Load XML Config Failed. Unable to load XML configuration file '%s'", path);
+            PostNotification(notifier, "ERROR: Load XML Config Failed. Unable to load XML configuration file '%s'",
+                             path);
         } else {
-            PostNotification(notifier, "ERROR: Load XML Config Failed. Unable to load XML configuration file '%s': %s", path,
+            PostNotification(notifier,
+                             "ERROR: Load XML Config Failed. Unable to load XML configuration file '%s': %s", path,
                              file.Refusal().c_str());
         }
         return RESULT_CONFIG_ERROR;

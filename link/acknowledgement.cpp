@@ -19,7 +19,8 @@ AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* rece
     int left = tries < 0 ? 0 : tries;
     for (;;) {
         if (endpoint != nullptr && endpoint->retired) {
-            PostNotification(notifier, "ERROR: Link to the controller closed while waiting for its answer; whether the command "
+            PostNotification(notifier,
+                             "ERROR: Link to the controller closed while waiting for its answer; whether the command "
                              "was carried out is unknown");
             return AWAIT_LINK_LOST;
         }

@@ -77,8 +77,8 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
         }
         SetControllerAddress(link, controller);
         if ((adapter.netmask & adapter.address) != (adapter.netmask & controller)) {
-            PostNotification(notifier, "ERROR: Connection Failed. %s with IP: %s is on a different network.\n", PRODUCT_NAME,
-                             link.controllerAddress.c_str());
+            PostNotification(notifier, "ERROR: Connection Failed. %s with IP: %s is on a different network.\n",
+                             PRODUCT_NAME, link.controllerAddress.c_str());
             continue;
         }
         link.adapterAddress = adapterText;

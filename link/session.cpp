@@ -23,7 +23,8 @@ void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], st
     link.completingConnection = true;
     StartConnectionStatistics(link.statistics);
     const std::uint16_t firmware = wire::LoadU16(reply, INFO_FIRMWARE);
-    PostNotification(notifier, "%s: ZEL Motion Control API Version: %s, Board: %04X, FW %X.%02X, Serial %X, FPGA: %04X, IP: %s "
+    PostNotification(notifier,
+                     "%s: ZEL Motion Control API Version: %s, Board: %04X, FW %X.%02X, Serial %X, FPGA: %04X, IP: %s "
                      "Adapter: %s\n",
                      PRODUCT_NAME, API_VERSION, static_cast<unsigned>(wire::LoadU16(reply, INFO_BOARD)),
                      static_cast<unsigned>(firmware >> 8), static_cast<unsigned>(firmware & 0xFF),
