@@ -4,11 +4,13 @@
 // its label and the default context's do not.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -186,4 +188,36 @@ TEST(ContextHandles, ConsoleLinesOfAContextCarryItsLabelAndTheDefaultsDoNot) {
                               R"(\[\d\d:\d\d:\d\d\] \[ctx \d+\] TRELK is offline\n)"
                               R"(\[\d\d:\d\d:\d\d\] ERROR: TRELK Arm Command Failed\. TRELK is currently Offline\n)");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+TEST(ContextHandles, CallsRacingTheDestroyEndRefusedNeverOnFreedMemory) {
+    // Calls on two threads while a third destroys the context: each call either runs
+    // on the live context or is refused; the sanitizer builds see any use after the free.
+    for (int round = 0; round < 20; ++round) {
+        TRELKContext* context = Created();
+        std::atomic<bool> destroyed{false};
+        std::atomic<int> refusedAfterDestroy{0};
+        auto caller = [&](bool exchangePath) {
+            for (int i = 0; i < 200; ++i) {
+                const bool after = destroyed.load();
+                std::uint8_t online = 0;
+                const std::int32_t result =
+                    exchangePath ? zelxStatusIsOnline(context, &online) : zelxAPIDisconnect(context);
+                if (after) {
+                    EXPECT_EQ(result, RESULT_INVALID_ARGUMENT);
+                    refusedAfterDestroy.fetch_add(1);
+                } else {
+                    EXPECT_TRUE(result == RESULT_OK || result == RESULT_INVALID_ARGUMENT) << result;
+                }
+            }
+        };
+        std::thread exchange(caller, true);
+        std::thread command(caller, false);
+        EXPECT_EQ(zelxAPIContextDestroy(context), RESULT_OK);
+        destroyed.store(true);
+        exchange.join();
+        command.join();
+        EXPECT_EQ(zelxStatusIsOnline(context, nullptr), RESULT_INVALID_ARGUMENT);
+    }
+    DrainNotifications();
 }
