@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # ThreadSanitizer stage: the library's two paths driven from two threads. Builds only
-# the link and context tests and the two-path benchmark of the tsan preset, then runs, inside a
-# private network namespace, the tests in which a command waits for its answer on one
-# thread while the data exchange runs on another (and drops the link under it: link
-# timeout, session mismatch, firmware refusal), and one run of the benchmark (a 1 kHz
-# exchange thread beside a thread of unanswered moves); two contexts driving two
-# controllers from two threads at once, and calls racing a context's destroy. The
-# first report of a data race or a lock-order inversion fails the stage. The benchmark's times mean nothing
-# under the sanitizer; only its threads matter here.
+# the link and context tests and the two-path benchmark of the tsan preset, then
+# runs, inside a private network namespace, the tests in which a command waits for
+# its answer on one thread while the data exchange runs on another (and drops the
+# link under it: link timeout, session mismatch, firmware refusal), two contexts
+# driving two controllers from two threads at once, calls racing a context's
+# destroy, and one run of the benchmark (a 1 kHz exchange thread beside a thread of
+# unanswered moves). The first report of a data race or a lock-order inversion
+# fails the stage. The benchmark's times mean nothing under the sanitizer; only its
+# threads matter here.
 #   scripts/test-tsan.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
