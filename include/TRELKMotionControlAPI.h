@@ -155,7 +155,8 @@ TRELK_API int32_t TRELK_CALL zelCmdDataExchange(void);
 
 /* Moves axis 0-7 to position [units] at speed [units/min] with acceleration
  * [units/s^2]. moveType: 4 absolute, 2 relative. sequenceId comes back in the
- * status (zelStatusIsMotionDone). */
+ * status (zelStatusIsMotionDone). A position, speed or acceleration that is not
+ * a finite number (NaN, an infinity) is RESULT_INVALID_ARGUMENT and nothing is sent. */
 TRELK_API int32_t TRELK_CALL zelCmdExecuteMove(uint32_t axis, double position, double speed, double acceleration,
                                                int32_t moveType, int32_t sequenceId);
 
@@ -163,12 +164,13 @@ TRELK_API int32_t TRELK_CALL zelCmdExecuteMove(uint32_t axis, double position, d
 TRELK_API int32_t TRELK_CALL zelCmdCancelMove(uint32_t axis, int32_t cancelOption);
 
 /* Homes axis 0-7 towards its home sensor and/or index pulse (in place when it has
- * neither). speed [units/min], acceleration [units/s^2]; reverse: flag. */
+ * neither). speed [units/min], acceleration [units/s^2]; reverse: flag. Values
+ * that are not finite numbers are refused as by zelCmdExecuteMove. */
 TRELK_API int32_t TRELK_CALL zelCmdExecuteHoming(uint32_t axis, double position, double speed, double acceleration,
                                                  int32_t reverse);
 
-/* Sets the analog output to voltage [V], -10.0 to 10.0 inclusive. The first
- * argument is not used. */
+/* Sets the analog output to voltage [V], -10.0 to 10.0 inclusive; NaN is
+ * RESULT_INVALID_ARGUMENT and nothing is sent. The first argument is not used. */
 TRELK_API int32_t TRELK_CALL zelCmdSetDACOutput(int32_t unused, double voltage);
 
 /* Requests digital output bit of port 0 (bits 0-31) or of ports 11-14 (bits 0-7)
