@@ -126,7 +126,7 @@ protected:
         simulator->ClearReceived();
         EXPECT_EQ(zelAPIConnect("", 10, 2000), RESULT_OK);
         EXPECT_EQ(LastNotification(), "Morvo is already Online");
-        EXPECT_TRUE(simulator->Received().empty());
+        EXPECT_TRUE(ReceivedCommands().empty());  // the exchange's request may still be on its way
     }
 };
 
