@@ -1,9 +1,11 @@
 #include "api/configuration_download.h"
 
 #include "api/arming.h"
+#include "base/millisecond_clock.h"
 #include "base/notifications.h"
 #include "base/product.h"
 #include "config/config_download.h"
+#include "link/session.h"
 
 namespace trelk {
 
@@ -23,7 +25,10 @@ ResultCode DownloadConfig(Library& library) {
         return RESULT_WRONG_ARM_STATE;
     }
     SendArmRequest(library, false, 0);
-    return SendConfiguration(state.link, state.config);
+    const ResultCode result = SendConfiguration(state.link, state.config);
+    // The first download that succeeds on a session completes its connection.
+    if (result == RESULT_OK && state.link.awaitingConfiguration) CompleteSession(state.link, MillisecondClock(state));
+    return result;
 }
 
 }  // namespace trelk

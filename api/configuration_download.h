@@ -6,7 +6,8 @@ namespace trelk {
 
 // zelAPIDownloadConfig, also run by the connection: a loaded configuration, then
 // online, then disarmed (an armed controller is disarmed and refused), then a
-// disarm and the configuration's records.
+// disarm and the configuration's records. The first success on a session that
+// awaits its configuration completes the connection (link/session.h).
 ResultCode DownloadConfig(Library& library);
 
 }  // namespace trelk

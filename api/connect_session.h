@@ -7,7 +7,9 @@
 
 namespace trelk {
 
-// zelAPIConnect: refuses while online, parses the serial filter, then connects.
+// zelAPIConnect: refuses while online ("already Online"), but on a session whose
+// download never succeeded runs the download attempts again and returns their
+// result; else parses the serial filter, then connects.
 ResultCode Connect(Library& library, const char* serialFilter, std::int32_t cyclePeriod, std::int32_t linkTimeout);
 
 // Searches the adapters last to first and connects to the first compatible

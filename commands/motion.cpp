@@ -4,6 +4,7 @@
 
 #include "base/notifications.h"
 #include "base/product.h"
+#include "commands/finite_argument.h"
 #include "link/reply_check.h"
 #include "link/transaction.h"
 #include "link/udp_endpoint.h"
@@ -74,6 +75,9 @@ ResultCode ExecuteMove(const LinkRecord& link, const StatusRecord& status, Machi
                        std::int32_t sequenceId) {
     ResultCode result = RESULT_OK;
     if (!PassesMotionChecks(link, status, "Execute Motion", axis, result)) return result;
+    if (!AllFinite("Execute Motion", {{"Position", position}, {"Speed", speed}, {"Acceleration", acceleration}},
+                   result))
+        return result;
     CommandBuffer buffer{};
     WritePacketHeader(buffer, CODE_MOVE);
     wire::StoreU16(buffer, MOVE_TYPE, static_cast<std::uint16_t>(moveType));
@@ -115,6 +119,10 @@ ResultCode ExecuteHoming(const LinkRecord& link, const StatusRecord& status, con
                          std::int32_t reverse) {
     ResultCode result = RESULT_OK;
     if (!PassesMotionChecks(link, status, "Execute Homing", axis, result)) return result;
+    // Also where home in place sends only the position: such a value is the caller's fault either way.
+    if (!AllFinite("Execute Homing", {{"Position", position}, {"Speed", speed}, {"Acceleration", acceleration}},
+                   result))
+        return result;
     const bool homeSensor = config.axisConfig[axis].HomeSensorInput != NO_SENSOR;
     const bool indexPulse = config.useIndexPulse[axis];
     CommandBuffer buffer{};

@@ -1,5 +1,6 @@
 #include "config/config_loader.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -65,9 +66,13 @@ std::int32_t ReadWordCode(CXMLFile& file, const char* axis, const char* key, con
     return CodeOfWord(table, text);
 }
 
+// A product beyond the float range gives 0.0, as an overflowing number in the file
+// does: no record holds an infinity.
 float ScaledAcceleration(float countsPerUnit, float maxAcceleration) {
     if (countsPerUnit == 0.0f || maxAcceleration == 0.0f) return 0.0f;
-    return NearestFloat(static_cast<double>(countsPerUnit) * static_cast<double>(maxAcceleration) / 1'000'000.0);
+    const float scaled =
+        NearestFloat(static_cast<double>(countsPerUnit) * static_cast<double>(maxAcceleration) / 1'000'000.0);
+    return std::isinf(scaled) ? 0.0f : scaled;
 }
 
 // Reads one axis in the order of its keys, writing each value as it is read, so

@@ -18,9 +18,14 @@ namespace {
 constexpr unsigned SESSION_OPEN_PAUSE_MS = 50;
 }  // namespace
 
-void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod) {
+void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
+                 std::int32_t linkTimeout, std::uint32_t now) {
     link.online = true;
-    link.completingConnection = true;
+    link.awaitingConfiguration = true;
+    link.openingSerialNumber = wire::LoadU32(reply, INFO_SERIAL);
+    link.openingCyclePeriod = static_cast<std::uint16_t>(cyclePeriod);
+    link.linkTimeout = static_cast<std::uint16_t>(linkTimeout);
+    link.lastReplyTime = now;
     StartConnectionStatistics(link.statistics);
     const std::uint16_t firmware = wire::LoadU16(reply, INFO_FIRMWARE);
     PostNotification("%s: ZEL Motion Control API Version: %s, Board: %04X, FW %X.%02X, Serial %X, FPGA: %04X, IP: %s "
@@ -43,16 +48,14 @@ void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], st
     platform::SleepMilliseconds(SESSION_OPEN_PAUSE_MS);
 }
 
-void CompleteSession(LinkRecord& link, const std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
-                     std::int32_t linkTimeout, std::uint32_t now) {
-    link.serialNumber = wire::LoadU32(reply, INFO_SERIAL);
-    link.cyclePeriod = static_cast<std::uint16_t>(cyclePeriod);
-    link.linkTimeout = static_cast<std::uint16_t>(linkTimeout);
+void CompleteSession(LinkRecord& link, std::uint32_t now) {
+    link.serialNumber = link.openingSerialNumber;
+    link.cyclePeriod = link.openingCyclePeriod;
     link.lastReplyTime = now;
-    link.completingConnection = false;
+    link.awaitingConfiguration = false;
 }
 
-void LeaveSessionUnconfigured(LinkRecord& link) { link.completingConnection = false; }
+void LeaveSessionUnconfigured(LinkRecord& link, std::uint32_t now) { link.lastReplyTime = now; }
 
 void DisconnectController(LinkRecord& link, StatusRecord& status) {
     WritePacketHeader(link.requestBuffer, CODE_SESSION);
@@ -74,7 +77,7 @@ void DisconnectController(LinkRecord& link, StatusRecord& status) {
         ReleaseEndpoint(link.commandEndpoint);
     }
     link.online = false;
-    link.completingConnection = false;
+    link.awaitingConfiguration = false;
     link.digitalOutputMask = 0;
     link.controllerAddress.clear();
     link.controllerNetworkAddress = 0;

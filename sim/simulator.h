@@ -75,6 +75,11 @@ public:
     // is not carried out.
     void RefuseNth(std::uint32_t code, int occurrence, std::uint32_t errorCode);
     void DropNth(std::uint32_t code, int occurrence);
+    // The nth (1 or more) is carried out, but its answer is kept back until the next
+    // datagram of the code arrives; that one is neither carried out nor answered, and
+    // the kept answer leaves then, to where the nth came from: an answer that comes
+    // while the host waits for the answer to its next request.
+    void AnswerLateNth(std::uint32_t code, int occurrence);
     // Once `datagrams` more datagrams were received, later ones are neither carried out nor answered.
     void StopAnsweringAfter(std::size_t datagrams);
     void ClearScript();  // forgets refusals, drops and the silence

@@ -226,8 +226,17 @@ const AxisCase AXIS_CASES[] = {
          a.CountsPerUnit = 1000.0f;
          a.MaxAccelerationScaled = 0.05f;
      }},
-    {"ScaledAccelerationZeroWithoutCounts", "<MaxAcceleration>1e39</MaxAcceleration>",
-     [](AxisConfig& a, PidConfig&, bool&) { a.MaxAcceleration = std::numeric_limits<float>::infinity(); }},
+    {"ScaledAccelerationZeroWithoutCounts", "<MaxAcceleration>3e38</MaxAcceleration>",
+     [](AxisConfig& a, PidConfig&, bool&) { a.MaxAcceleration = 3e38f; }},
+    // Beyond the float range: read as no number, so no record holds an infinity.
+    {"OverflowingNumberIsNoNumber", "<CountsPerUnit>1e999</CountsPerUnit><MaxVelocity>-1e39</MaxVelocity>",
+     [](AxisConfig&, PidConfig&, bool&) {}},
+    {"ScaledAccelerationBeyondTheFloatRangeIsZero",
+     "<MaxAcceleration>3e38</MaxAcceleration><CountsPerUnit>3e38</CountsPerUnit>",
+     [](AxisConfig& a, PidConfig&, bool&) {
+         a.MaxAcceleration = 3e38f;
+         a.CountsPerUnit = 3e38f;
+     }},
     {"Backlash", "<BackLashCounts>-12</BackLashCounts><BackLashSpeed>300</BackLashSpeed>",
      [](AxisConfig& a, PidConfig&, bool&) {
          a.BackLashCounts = -12;
