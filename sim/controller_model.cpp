@@ -42,8 +42,8 @@ Bytes EncodeRefusal(std::uint32_t code, std::uint32_t errorCode) {
 }
 
 ControllerModel::ControllerModel(const Identity& identity, std::uint32_t ownAddress,
-                                 std::chrono::milliseconds watchdogFloor, bool softLimitRefusal)
-    : identity_(identity), address_(ownAddress), softLimitRefusal_(softLimitRefusal), watchdog_(watchdogFloor) {}
+                                 LinkWatchdog watchdog, bool softLimitRefusal)
+    : identity_(identity), address_(ownAddress), softLimitRefusal_(softLimitRefusal), watchdog_(watchdog) {}
 
 void ControllerModel::AdvanceTo(Clock::time_point now) {
     // The watchdog acts at its own instants, whenever the state is looked at: the

@@ -22,8 +22,7 @@ using Clock = std::chrono::steady_clock;
 class ControllerModel {
 public:
     ControllerModel(const Identity& identity, std::uint32_t ownAddress,
-                    std::chrono::milliseconds watchdogFloor = LinkWatchdog::DEFAULT_FLOOR,
-                    bool softLimitRefusal = false);
+                    LinkWatchdog watchdog = LinkWatchdog{}, bool softLimitRefusal = false);
 
     struct Outcome {
         bool understood = true;       // false: wrong magic, unknown code, wrong length, bad index

@@ -58,7 +58,8 @@ struct Simulator::Impl {
     explicit Impl(Options options)
         : options(std::move(options)),
           address(ParsedAddress(this->options.address)),
-          model(this->options.identity, address, this->options.watchdogFloor, this->options.softLimitRefusal),
+          model(this->options.identity, address,
+                LinkWatchdog(this->options.watchdogFloor, this->options.watchdogCap), this->options.softLimitRefusal),
           disturbance(this->options.seed, {this->options.dropPercent, this->options.duplicatePercent,
                                            this->options.reorderPercent, this->options.jitter}),
           latency(this->options.latency) {}

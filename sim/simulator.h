@@ -42,9 +42,12 @@ struct Options {
     // Keep at most this many received datagrams (the oldest go first); 0 keeps all.
     std::size_t recordLimit = 0;
     // The controller's own link timeout: armed, with no status request for 100 cycle
-    // periods of the session and at least this long, it brakes at half that time and
-    // disarms at the full time. 0 turns it off.
+    // periods of the session, at least the floor and at most the cap, it brakes at half
+    // that time and disarms at the full time. A floor of 0 turns it off. A cycle period
+    // of 0 or less (the 32 bits read as signed) gives the floor; a cap of 0 or less is
+    // the default cap, and a cap below the floor wins over it.
     std::chrono::milliseconds watchdogFloor{1000};
+    std::chrono::milliseconds watchdogCap{5000};
     // A move whose target lies beyond a soft limit runs up to the limit and stops
     // there (status flag 24 + axis once it stands on it); true refuses it (error 102).
     bool softLimitRefusal = false;
