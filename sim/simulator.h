@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/fault_plan.h"
+#include "sim/servo_plant.h"
 
 namespace trelk::sim {
 
@@ -29,6 +30,15 @@ struct Datagram {  // one datagram received by the simulator
     std::chrono::steady_clock::time_point time;
     bool understood = true;           // false: wrong magic, unknown code or wrong length
     std::uint32_t code() const;       // u32 at offset 4 (0 if shorter)
+};
+
+// One servo period of one axis (sim/README.md, "Servo axes").
+struct ServoSample {
+    double command = 0;           // the profile's position, counts
+    double position = 0;          // the load's, counts (the encoder reads it rounded)
+    std::int32_t followError = 0; // as the status reports it
+    std::int32_t output = 0;      // drive output, DAC steps (±32767 = ±10 V)
+    bool operator==(const ServoSample&) const = default;
 };
 
 struct Options {
@@ -51,6 +61,8 @@ struct Options {
     // A move whose target lies beyond a soft limit runs up to the limit and stops
     // there (status flag 24 + axis once it stands on it); true refuses it (error 102).
     bool softLimitRefusal = false;
+    // What every servo axis drives: inertia, viscous friction, the drive's limit.
+    ServoPlantParameters servoPlant;
     // False: no discovery socket of its own; a ControllerGroup that serves several
     // controllers on one network hands it the discovery requests.
     bool listenForDiscovery = true;
@@ -128,6 +140,12 @@ public:
     bool Moving(int axis) const;
     bool HomeFound(int axis) const;
     bool AtSoftLimit(int axis) const;  // stands on the soft limit its last move was stopped at
+    // A DAC axis with a servo filter that is not all zero: it runs a servo loop.
+    bool ServoAxis(int axis) const;
+    // Records `periods` servo periods of `axis`, from the first one after its next
+    // accepted move, in simulated time (the same session gives the same trace).
+    void RecordServoTrace(int axis, std::size_t periods);
+    std::vector<ServoSample> ServoTrace() const;
     std::vector<std::uint8_t> StatusImage() const;  // the 404 bytes a status reply would carry now
     bool EStop() const;
 
