@@ -8,7 +8,7 @@ namespace trelk::sim {
 ServoLoop::ServoLoop(const ServoFilterRecord& record, const ServoPlantParameters& plant, double position)
     : filter_(record),
       plant_(plant, position),
-      window_(std::max(1.0, static_cast<double>(record.deadband))),
+      window_(std::max(0.0, static_cast<double>(record.deadband))),
       followErrorLimit_(record.followErrorLimit) {}
 
 std::int32_t ServoLoop::EncoderCounts() const {

@@ -12,7 +12,8 @@ namespace trelk::sim {
 class ServoLoop {
 public:
     // After the profile has ended, the axis counts as in position once its error has
-    // stayed within the window for this many periods, and at the latest this long after.
+    // stayed within the deadband (0: on the count) for this many periods, and at the
+    // latest this many periods after.
     static constexpr int IN_POSITION_PERIODS = 10;
     static constexpr int SETTLE_PERIODS_MAX = 500;
 

@@ -29,7 +29,7 @@ struct Filter {
     std::int32_t p, i, d, deadband, integratorLimit, offset, velocityFeedForward, lowPass;
 };
 // The example configuration's A axis: tuned for the default load.
-constexpr Filter TUNED{16000, 2000, 7500, 0, 3000, 0, 5243, 64};
+constexpr Filter TUNED{16000, 0, 7500, 0, 0, 0, 5243, 64};
 constexpr Filter ALL_ZERO{0, 0, 0, 0, 0, 0, 0, 0};
 
 template <class Condition>
@@ -134,6 +134,42 @@ TEST_F(ServoAxes, TunedAxisFollowsAShortMoveAndSettlesWithinFiftyMillisecondsWit
         EXPECT_EQ(wire::LoadU32(status, p::status_reply::STATUS_FLAGS) & (p::status_flag::MOTION_AXIS0 << A), 0u);
         EXPECT_NEAR(wire::LoadI32(status, p::status_reply::POSITION + 4 * A), target, 1);
         EXPECT_TRUE(simulator->Armed());
+        simulator.reset();
+    }
+}
+
+TEST_F(ServoAxes, OffsetLeavesASteadyErrorThatTheIntegralTermTakesAwayWithinItsLimit) {
+    // Offset 2000 steps at rest must be met by P: 16000 / 16 = 1000 steps per count, so
+    // the load stands 2 counts beyond its command. The integral term takes the 2000 steps
+    // over, but never more than MaxError_I.
+    struct Case {
+        const char* name;
+        std::int32_t i, integratorLimit, steadyError;
+    };
+    for (const Case& c : {Case{"no integral term", 0, 0, -2}, Case{"integral term", 4000, 3000, 0},
+                          Case{"integral term limited to 1000 steps", 4000, 1000, -1}}) {
+        SCOPED_TRACE(c.name);
+        Filter filter = TUNED;
+        filter.offset = 2000;
+        filter.i = c.i;
+        filter.integratorLimit = c.integratorLimit;
+        StartArmed(filter);
+        const std::vector<ServoSample> trace = MoveAndTrace(1.0f, 90.0f, 1000.0f, 900);
+        ASSERT_EQ(trace.size(), 900u);
+        // The encoder reads whole counts: near the edge between two the loop hunts about
+        // its rest, a count either way.
+        double sum = 0;
+        std::int32_t low = trace[800].followError, high = low;
+        for (std::size_t k = 800; k < trace.size(); ++k) {
+            sum += trace[k].followError;
+            low = std::min(low, trace[k].followError);
+            high = std::max(high, trace[k].followError);
+        }
+        EXPECT_NEAR(sum / 100, c.steadyError, 0.5) << "from " << low << " to " << high;
+        EXPECT_LE(high - low, 2);
+        // Standing off its target, the axis is taken as done at the latest 500 ms after the profile.
+        EXPECT_FALSE(simulator->Moving(A));
+        EXPECT_NEAR(wire::LoadI32(Status(), p::status_reply::FOLLOW_ERROR + 4 * A), c.steadyError, 1);
         simulator.reset();
     }
 }
