@@ -87,8 +87,11 @@ void ControllerModel::AdvanceMotionTo(Clock::time_point now) {
 void ControllerModel::Disarm() {
     armed_ = false;
     watchdog_.Disengage();
-    // Drives off: every axis stands where it is.
-    for (Axis& axis : axes_) axis.motion.Halt();
+    // Drives off: every axis stands where it is (a servo axis's load coasts to a stop).
+    for (Axis& axis : axes_) {
+        axis.motion.Halt();
+        if (axis.servo) axis.servo->Release();
+    }
 }
 
 void ControllerModel::SetArmed(bool armed) {

@@ -135,6 +135,7 @@ private:
     // One servo period of one axis: its profile, then its servo loop.
     void StepAxis(int axis);
     void EngageServos();
+    void RecordTraceSample(int axis);
     // The axis's position is now `counts` (a set position, home in place, clear): command
     // and load are taken there together, no motion.
     void RedefinePosition(Axis& state, double counts);

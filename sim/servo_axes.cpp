@@ -43,19 +43,25 @@ void ControllerModel::StepAxis(int axis) {
         // The position register is set on home: command and load move together.
         if (state.servo) state.servo->Shift(state.motion.Position() - before);
     }
+    bool tripped = false;
     if (state.servo) {
         if (armed_) {
             const double command = state.motion.Position();
             state.servo->Drive(command, homeFoundNow ? 0.0 : command - before, state.motion.InMotion());
             const std::int32_t limit = MaxFollowError(axis);
-            if (limit > 0 && std::fabs(state.servo->FollowError()) > limit)
-                ControllerDisarm(protocol::status_flag::FOLLOW_ERROR_AXIS0 << axis, 0);
+            tripped = limit > 0 && std::fabs(state.servo->FollowError()) > limit;
         } else {
             // Drive off: the load coasts, and the command stays with it.
             state.servo->Coast();
             state.motion.SetPosition(state.servo->Position());
         }
     }
+    RecordTraceSample(axis);
+    if (tripped) ControllerDisarm(protocol::status_flag::FOLLOW_ERROR_AXIS0 << axis, 0);
+}
+
+void ControllerModel::RecordTraceSample(int axis) {
+    const Axis& state = axes_[static_cast<std::size_t>(axis)];
     if (trace_.started && trace_.axis == axis && trace_.samples.size() < trace_.periods) {
         ServoSample sample;
         sample.command = state.motion.Position();

@@ -32,20 +32,16 @@ void ServoLoop::Drive(double command, double commandStep, bool profileMoving) {
     settleLeft_ = inWindow_ >= IN_POSITION_PERIODS ? 0 : settleLeft_ - 1;
 }
 
-void ServoLoop::Coast() {
-    followError_ = 0;
+void ServoLoop::Release() {
     output_ = 0;
     settleLeft_ = 0;
     inWindow_ = 0;
-    plant_.Step(0);
 }
 
 void ServoLoop::Engage() {
-    filter_.Reset();
+    Release();
     followError_ = 0;
-    output_ = 0;
-    settleLeft_ = 0;
-    inWindow_ = 0;
+    filter_.Reset();
 }
 
 }  // namespace trelk::sim

@@ -21,8 +21,11 @@ public:
 
     // One period with the drive on. `commandStep` is how far the command moved in it.
     void Drive(double command, double commandStep, bool profileMoving);
+    // The drive goes off: no output, nothing left to settle. The error of the last
+    // period with the drive on stays for the status to show (why it tripped, if it did).
+    void Release();
     // One period with the drive off: the load coasts to a stop.
-    void Coast();
+    void Coast() { plant_.Step(0); }
     // The drive comes on: the filter forgets, the axis holds where it is.
     void Engage();
     void Shift(double counts) { plant_.Shift(counts); }

@@ -1,6 +1,6 @@
 // A servo axis whose filter runs away trips the simulated controller's
 // following-error limit, and the library tells its caller why the drives went off.
-#include <thread>
+#include <cstdlib>
 
 #include "tests/support/controller_fixture.h"
 
@@ -42,6 +42,8 @@ TEST_F(ServoDisarmReport, RunawayAxisDisarmsTheControllerAndTheLibraryPostsTheFo
     ASSERT_FALSE(notifications.empty());
     EXPECT_EQ(notifications.front(), "ERROR: Following Error Limit Exceeded on Axis 3. Servo Disarmed.");
     EXPECT_NE(State().status.image.statusFlags & (1u << (8 + A)), 0u);
+    // The error that tripped the limit stays in the status after the drive went off.
+    EXPECT_GT(std::abs(State().status.image.followError[A]), FOLLOW_ERROR_LIMIT);
     EXPECT_FALSE(simulator->Armed());
 }
 
