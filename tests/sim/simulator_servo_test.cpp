@@ -212,6 +212,27 @@ TEST_F(ServoAxes, FarTooMuchGainOrTheWrongSignTripsTheFollowingErrorLimitAndDisa
     }
 }
 
+TEST_F(ServoAxes, DisarmMidMoveEndsTheMotionWhetherTheLoadCoastsOrStandsStill) {
+    // The tuned axis is moving when the drive goes off and coasts to a stop; with a
+    // deadband wider than the move the filter never drove the load, which stands still.
+    Filter wideDeadband = TUNED;
+    wideDeadband.deadband = 1000;
+    for (const Filter& filter : {TUNED, wideDeadband}) {
+        SCOPED_TRACE(testing::Message() << "deadband " << filter.deadband);
+        StartArmed(filter);
+        ASSERT_EQ(ReplyCode(*host.Exchange(MoveRequest(A, p::move_request::ABSOLUTE, 5.0f, 20.0f, 1000.0f, 1))),
+                  p::code::MOVE | p::ACK_FLAG);
+        std::this_thread::sleep_for(milliseconds(50));
+        ASSERT_TRUE(simulator->Moving(A));
+        ASSERT_EQ(ReplyCode(*host.Exchange(ArmRequest(false, SESSION))), p::code::ARM | p::ACK_FLAG);
+        EXPECT_TRUE(Eventually([&] { return !simulator->Moving(A); }, milliseconds(1000)));
+        const Bytes status = Status();
+        EXPECT_EQ(wire::LoadU32(status, p::status_reply::STATUS_FLAGS) & (p::status_flag::MOTION_AXIS0 << A), 0u);
+        EXPECT_EQ(wire::LoadU16(status, p::status_reply::ARMED), 0);
+        simulator.reset();
+    }
+}
+
 TEST_F(ServoAxes, AllZeroFilterAndStepperAxesFollowTheProfileExactly) {
     struct Case {
         const char* name;
