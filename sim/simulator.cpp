@@ -59,7 +59,9 @@ struct Simulator::Impl {
     explicit Impl(Options options)
         : options(std::move(options)),
           address(ParsedAddress(this->options.address)),
-          model(this->options.identity, address, this->options.watchdogFloor, this->options.softLimitRefusal),
+          model(this->options.identity, address,
+                LinkWatchdog(this->options.watchdogFloor, this->options.watchdogCap), this->options.softLimitRefusal,
+                this->options.servoPlant),
           disturbance(this->options.seed, {this->options.dropPercent, this->options.duplicatePercent,
                                            this->options.reorderPercent, this->options.jitter}),
           latency(this->options.latency) {}
@@ -461,6 +463,15 @@ bool Simulator::HomeFound(int axis) const {
 }
 bool Simulator::AtSoftLimit(int axis) const {
     return impl_->WithModel([&](ControllerModel& model) { return model.AtSoftLimit(axis); });
+}
+bool Simulator::ServoAxis(int axis) const {
+    return impl_->WithModel([&](ControllerModel& model) { return model.ServoAxis(axis); });
+}
+void Simulator::RecordServoTrace(int axis, std::size_t periods) {
+    impl_->WithModel([&](ControllerModel& model) { model.RecordServoTrace(axis, periods); });
+}
+std::vector<ServoSample> Simulator::ServoTrace() const {
+    return impl_->WithModel([](ControllerModel& model) { return model.ServoTrace(); });
 }
 std::vector<std::uint8_t> Simulator::StatusImage() const {
     return impl_->WithModel([](ControllerModel& model) { return model.StatusImage(); });

@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     std::int32_t homeTravel = 2000;
     long long watchdogMs = sim::Options{}.watchdogFloor.count();
+    long long watchdogCapMs = sim::Options{}.watchdogCap.count();
     bool verbose = false, noInput = false, refuseBeyondSoftLimits = false;
     app.add_option("--address", address,
                    "IPv4 address to serve (default 127.0.0.1, this computer only; another address "
@@ -164,6 +165,10 @@ int main(int argc, char** argv) {
                    "periods of the session, and at least this many milliseconds, it brakes every axis at half "
                    "that time and disarms at the full time (default 1000; 0: never)")
         ->check(CLI::Range(0LL, 3600000LL));
+    app.add_option("--watchdog-cap-ms", watchdogCapMs,
+                   "the longest link timeout, whatever cycle period the session states (default 5000; not "
+                   "below --watchdog-ms)")
+        ->check(CLI::Range(1LL, 3600000LL));
     app.add_flag("--refuse-beyond-soft-limits", refuseBeyondSoftLimits,
                  "refuse a move whose target lies beyond a soft limit (error 102) instead of running it up to "
                  "the limit and stopping there");
@@ -182,7 +187,13 @@ int main(int argc, char** argv) {
     app.add_option("--power-cycle", powerCycle,
                    "AFTER:MS - cut the power of the (first) controller for MS milliseconds, AFTER milliseconds "
                    "after a host opens a session");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // --help and --version end with 0; every wrong option, a value out of range
+        // included, with 2.
+        return app.exit(error) == 0 ? 0 : 2;
+    }
 
     sim::Options options;
     options.address = address;
@@ -215,7 +226,14 @@ int main(int argc, char** argv) {
     options.latency = std::chrono::microseconds(latencyMicroseconds);
     options.dropPercent = dropPercent;
     options.seed = seed;
+    if (watchdogMs > watchdogCapMs) {
+        Print("trelk-sim: --watchdog-ms " + std::to_string(watchdogMs) + " is above --watchdog-cap-ms " +
+                  std::to_string(watchdogCapMs),
+              stderr);
+        return 2;
+    }
     options.watchdogFloor = std::chrono::milliseconds(watchdogMs);
+    options.watchdogCap = std::chrono::milliseconds(watchdogCapMs);
     options.softLimitRefusal = refuseBeyondSoftLimits;
     options.recordLimit = 1000;  // the program reads no record; it only must not grow
 
