@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "tools/trelkctl/help_formatter.h"
+#include "tools/trelkctl/nearest_name.h"
 #include "tools/trelkctl/trace_command.h"
 
 namespace trelkctl {
@@ -123,6 +124,27 @@ std::vector<CommandForm> BuildForms() {
           "(RESULT_OFFLINE) when none answered.",
           "trelkctl discover\ntrelkctl --serial a1b2c3 discover"},
          [](CLI::App&, Command&) { return [] {}; }});
+
+    forms.push_back(
+        {"check-config", CommandKind::CheckConfig,
+         {"trelkctl check-config", "check a configuration file without connecting",
+          SESSION_SYNOPSIS + "check-config FILE",
+          "Reads the machine configuration file as the library does and says where the library would quietly "
+          "take something else than the file seems to say: elements it does not know (with the nearest known "
+          "name), text that is not a number where a number is read, words it does not know, values outside the "
+          "range the records take, repeated elements (the first counts), and a file that is not well-formed "
+          "(with the parser's byte offset). Then it shows the values each axis ends up with: counts per unit, "
+          "velocity, acceleration, soft limits in units and counts, home input and output type; a '*' marks a "
+          "default the file leaves in place. It opens no socket and loads nothing into the library, so it "
+          "can run anywhere. check-config runs alone, not with other commands.\n\n"
+          "The exit status is 0 when there is nothing to report and 65 when there are findings. The elements, "
+          "their units, defaults and ranges are listed in docs/configuration.md.",
+          "trelkctl check-config trelkConfig.xml\ntrelkctl check-config machine.xml && trelkctl --config machine.xml "
+          "status"},
+         [](CLI::App& app, Command& command) -> std::function<void()> {
+             app.add_option("FILE", command.filePath, "the configuration file")->required();
+             return [] {};
+         }});
 
     forms.push_back(
         {"status", CommandKind::Status,
@@ -397,6 +419,18 @@ const CommandForm* FindForm(const std::string& name) {
 
 bool IsCommandName(const std::string& word) { return word == "help" || FindForm(word) != nullptr; }
 
+// "; did you mean 'status'?" for a slip of a command name, else "".
+std::string CommandSuggestion(const std::string& word) {
+    std::vector<std::string> names{"help"};
+    for (const CommandForm& form : Forms()) names.push_back(form.name);
+    const std::string nearest = NearestName(word, names);
+    return nearest.empty() ? "" : "; did you mean '" + nearest + "'?";
+}
+
+std::string NotACommand(const std::string& word) {
+    return "'" + word + "' is not a command" + CommandSuggestion(word) + " (see trelkctl --help)";
+}
+
 std::string CommandList() {
     std::string list;
     for (const CommandForm& form : Forms()) {
@@ -448,7 +482,7 @@ std::string CommandHelp(const std::string& name) {
         return app.help();
     }
     const CommandForm* form = FindForm(name);
-    if (!form) throw UsageError("'" + name + "' is not a command; see trelkctl --help");
+    if (!form) throw UsageError(NotACommand(name));
     CLI::App app{"", form->name};
     ApplyPage(app, form->page);
     Command scratch;
@@ -495,7 +529,7 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& words, std::
         return std::nullopt;
     }
     const CommandForm* form = FindForm(words.front());
-    if (!form) throw UsageError("'" + words.front() + "' is not a command; see trelkctl --help");
+    if (!form) throw UsageError(NotACommand(words.front()));
 
     Command command;
     command.kind = form->kind;
@@ -515,7 +549,7 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& words, std::
         const std::string first = extras.empty() ? "" : extras.front();
         const bool word = !first.empty() && first.front() != '-';
         throw UsageError(command.text + ": unexpected '" + first + "'" +
-                         (word ? " ('" + first + "' is not a command name)" : ""));
+                         (word ? " ('" + first + "' is not a command name" + CommandSuggestion(first) + ")" : ""));
     } catch (const CLI::ParseError& error) {
         throw UsageError(command.text + ": " + error.what());
     }
@@ -629,10 +663,12 @@ Invocation ParseInvocation(int argc, const char* const* argv) {
     if (invocation.commands.empty()) {
         throw UsageError("no command given; see trelkctl --help");
     }
-    const bool discovers = std::any_of(invocation.commands.begin(), invocation.commands.end(),
-                                       [](const Command& command) { return command.kind == CommandKind::Discover; });
-    if (discovers && invocation.commands.size() > 1) {
-        throw UsageError("discover opens no session: give it alone, without other commands");
+    for (const Command& command : invocation.commands) {
+        const bool alone = command.kind == CommandKind::Discover || command.kind == CommandKind::CheckConfig;
+        if (alone && invocation.commands.size() > 1) {
+            const std::string name = command.kind == CommandKind::Discover ? "discover" : "check-config";
+            throw UsageError(name + " opens no session: give it alone, without other commands");
+        }
     }
     return invocation;
 }

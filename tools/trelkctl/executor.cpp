@@ -315,7 +315,8 @@ void ClearEncoder(Session& session, Output& output, const Command& command) {
 
 void Execute(Session& session, Output& output, const Command& command) {
     switch (command.kind) {
-        case CommandKind::Discover: return;  // runs alone, without a session (discover.h)
+        case CommandKind::Discover: return;     // runs alone, without a session (discover.h)
+        case CommandKind::CheckConfig: return;  // runs alone, without a session (config_check.h)
         case CommandKind::Status: return Status(output, command);
         case CommandKind::Stats: return Stats(output);
         case CommandKind::Watch: return Watch(session, output, command);
