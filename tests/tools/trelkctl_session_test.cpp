@@ -229,6 +229,35 @@ INSTANTIATE_TEST_SUITE_P(
                     "no controller with serial 123456 answered"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// The controller runs a move beyond a soft limit up to the limit and reports it done
+// there: trelkctl says where and why it stopped, and fails.
+TEST_F(TrelkctlTest, MoveThatStopsAtASoftLimitSaysWhereAndWhyAndFails) {
+    StartSimulator();
+    const std::filesystem::path config = folder_ / "soft_limits.xml";
+    std::ofstream(config) << "<TRELKConfig><X-Axis><CountsPerUnit>100</CountsPerUnit><Limits>"
+                             "<SoftLimitEnable>1</SoftLimitEnable><SoftLimitHi>300</SoftLimitHi>"
+                             "<SoftLimitLo>-200</SoftLimitLo></Limits></X-Axis></TRELKConfig>";
+    struct Case {
+        const char* target;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"1e9", "X stopped at 3.0000, short of its target 1000000000.0000: it stopped at the "
+                                      "soft limit 3.0000 (SoftLimitHi 300 counts in the configuration)"},
+                          Case{"-5", "X stopped at -2.0000, short of its target -5.0000: it stopped at the soft "
+                                     "limit -2.0000 (SoftLimitLo -200 counts in the configuration)"}}) {
+        SCOPED_TRACE(c.target);
+        const TrelkctlResult result = Run({"--config", config.string(), "arm", "move", "X", c.target, "--speed",
+                                           "6000", "--accel", "2000", "status"},
+                                          false);
+        EXPECT_EQ(result.exitStatus, 10) << result.out << result.err;
+        EXPECT_NE(result.err.find(std::string(c.reason) + " [stopped short of the target (10)]"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.out.find("done"), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("axis  position"), std::string::npos) << "a command after the failure ran";
+        EXPECT_FALSE(simulator_->Armed());
+    }
+}
+
 TEST_F(TrelkctlTest, WrongCommandLineOrConfigurationSendsNothing) {
     StartSimulator();
     struct Case {

@@ -143,6 +143,29 @@ void CancelAfterTimeout(int axis) {
     zelCmdCancelMove(static_cast<std::uint32_t>(axis), 0);
 }
 
+// Where an axis that ended short of its target stopped, and why, as far as the
+// configuration tells: the controller stops a move at a soft limit without a refusal.
+std::string WhyShort(const Session& session, int axis, double target, double position, double tolerance) {
+    const EffectiveAxis& config = session.Configuration().axes[static_cast<std::size_t>(axis)];
+    const double perUnit = config.countsPerUnit.value;
+    if (config.SoftLimitsOn() && perUnit != 0.0) {
+        struct Limit {
+            const char* name;
+            double counts;
+        };
+        for (const Limit& limit : {Limit{"SoftLimitHi", config.softLimitHi.value}, Limit{"SoftLimitLo", config.softLimitLo.value}}) {
+            const double units = limit.counts / perUnit;
+            const bool beyond = (target - units) * (position < target ? 1.0 : -1.0) > 0.0;
+            if (beyond && std::fabs(position - units) <= tolerance) {
+                return Text("it stopped at the soft limit %.4f (%s %.0f counts in the configuration)", units,
+                            limit.name, limit.counts);
+            }
+        }
+    }
+    return "the controller reported the move done there (a limit switch, or a soft limit it was given "
+           "by another configuration)";
+}
+
 void Move(Session& session, Output& output, const Command& command) {
     const int axis = command.axis;
     const double start = session.Position(axis);
@@ -176,6 +199,15 @@ void Move(Session& session, Output& output, const Command& command) {
                                   std::chrono::duration<double>(timeout).count()));
     }
     const double position = session.Position(axis);
+    // Within one count the axis is where it was sent.
+    const double perUnit = session.Configuration().axes[static_cast<std::size_t>(axis)].countsPerUnit.value;
+    const double tolerance = perUnit != 0.0 ? 1.0 / std::fabs(perUnit) : 1e-6;
+    if (std::fabs(position - target) > tolerance) {
+        output.EndProgress(line(position) + "  stopped short");
+        throw SessionFailure(EXIT_STOPPED_SHORT, Text("%c stopped at %.4f, short of its target %.4f: ", AxisLetter(axis),
+                                                      position, target) +
+                                                     WhyShort(session, axis, target, position, tolerance));
+    }
     output.EndProgress(line(position) + "  done");
 }
 

@@ -40,23 +40,25 @@ std::string DefaultConfigPath(const char* programPath) {
 
 // The library loads a file with a misspelt element or a word it does not know without
 // a word of its own; one line says that check-config has something to show.
-void WarnOfConfigFindings(trelkctl::Output& output, const std::string& path) {
-    const trelkctl::ConfigCheck check = trelkctl::CheckConfigFile(path);
-    if (check.findings.empty()) return;
+trelkctl::ConfigCheck WarnOfConfigFindings(trelkctl::Output& output, const std::string& path) {
+    trelkctl::ConfigCheck check = trelkctl::CheckConfigFile(path);
+    if (check.findings.empty()) return check;
     const std::size_t count = check.findings.size();
     output.Error("warning: the configuration file '" + path + "' has " + std::to_string(count) +
                  (count == 1 ? " finding" : " findings") + ", the first at " +
                  (check.findings.front().line > 0 ? "line " + std::to_string(check.findings.front().line) + ": "
                                                   : "") +
                  check.findings.front().text + "; see trelkctl check-config '" + path + "'");
+    return check;
 }
 
 int Run(trelkctl::Output& output, const trelkctl::Invocation& invocation, const char* programPath) {
     using namespace trelkctl;
     const std::string config =
         invocation.session.configPath.empty() ? DefaultConfigPath(programPath) : invocation.session.configPath;
-    WarnOfConfigFindings(output, config);
+    const trelkctl::ConfigCheck check = WarnOfConfigFindings(output, config);
     Session session(invocation.session, output);
+    session.SetConfiguration(check);
     const Command* current = nullptr;
     try {
         session.Open(config);

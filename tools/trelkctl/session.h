@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/trelkctl/command_line.h"
+#include "tools/trelkctl/config_check.h"
 #include "tools/trelkctl/output.h"
 
 namespace trelkctl {
@@ -41,6 +42,8 @@ private:
     Cause cause_;
 };
 
+// A move ended where the controller stopped it, short of its target (a soft limit).
+inline constexpr int EXIT_STOPPED_SHORT = 10;
 inline constexpr int EXIT_USAGE = 64;
 inline constexpr int EXIT_OUTPUT_LOST = 74;
 inline constexpr int EXIT_INTERRUPTED = 130;
@@ -91,6 +94,10 @@ public:
     bool Online() const;
     int CyclePeriodMs() const { return options_.cyclePeriodMs; }
 
+    // The configuration as the library loaded it, read by trelkctl itself (config_check.h).
+    void SetConfiguration(const ConfigCheck& check) { configuration_ = check; }
+    const ConfigCheck& Configuration() const { return configuration_; }
+
     // Status reads; a failing query throws SessionFailure.
     bool Armed() const;
     double Position(int axis) const;
@@ -125,6 +132,7 @@ private:
     std::int32_t nextSequenceId_ = 1;
     std::vector<std::function<void()>> exchangeObservers_;
     Clock::time_point exchangeDeadline_{};
+    ConfigCheck configuration_;
 };
 
 // Throws SessionFailure with the message when code is not RESULT_OK.
