@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <vector>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/support/private_network.h"
 #include "tests/tools/child_process.h"
@@ -102,8 +105,7 @@ TEST(TrelkSimProgram, PlannedFaultsTakeTheLinkDownAndTheWatchConnectsAgain) {
     };
     for (const Case& c :
          {Case{"--cable-pull", "300:800", "200", "the link to the controller was lost; connecting again"},
-          Case{"--power-cycle", "300:100", "1000",
-               "the controller answered for another session; link closed; connecting again"}}) {
+          Case{"--power-cycle", "300:100", "1000", "as after its power was cycled; link closed; connecting again"}}) {
         SCOPED_TRACE(c.option);
         ChildProcess simulator(folder, std::string("trelk-sim") + c.option);
         ASSERT_TRUE(simulator.Start(TRELK_SIM_PROGRAM, {c.option, c.plan, "--no-input"}));
@@ -113,6 +115,83 @@ TEST(TrelkSimProgram, PlannedFaultsTakeTheLinkDownAndTheWatchConnectsAgain) {
         const std::size_t lost = session.out.find(c.loss);
         EXPECT_NE(lost, std::string::npos) << session.out;
         EXPECT_NE(session.out.find("connected again to controller a1b2c3", lost), std::string::npos) << session.out;
+        StopOnCtrlC(simulator);
+    }
+}
+
+
+// A controller whose firmware needs another FPGA is refused at the first answer, with
+// the reason, instead of being searched for again until the connect timeout.
+TEST(TrelkSimProgram, IncompatibleControllerEndsTheConnectionAtTheFirstRefusalWithTheReason) {
+    const std::filesystem::path folder = TestFolder();
+    ChildProcess simulator(folder, "trelk-sim");
+    ASSERT_TRUE(simulator.Start(TRELK_SIM_PROGRAM, {"--fpga", "4710", "--no-input"}));
+    const TrelkctlResult session =
+        RunTrelkctl(folder, {"--config", TRELK_TOOLS_TEST_CONFIG, "--connect-timeout", "20", "status"});
+    EXPECT_EQ(session.exitStatus, 1) << session.out << session.err;
+    EXPECT_NE(session.err.find("controller a1b2c3 at 127.0.0.1 is incompatible, the library does not connect to it: "
+                               "firmware 0801 needs an FPGA other than 4710 [RESULT_OFFLINE (1)]"),
+              std::string::npos)
+        << session.err;
+    const std::string refusal = "must have the compatible FPGA version";
+    const std::size_t first = session.out.find(refusal);
+    EXPECT_NE(first, std::string::npos) << session.out;
+    EXPECT_EQ(session.out.find(refusal, first + 1), std::string::npos) << "searched again:\n" << session.out;
+    EXPECT_EQ(session.err.find("answered within"), std::string::npos) << session.err;
+    StopOnCtrlC(simulator);
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A second client connecting takes the controller over; the first one says so and
+// ends, and a watch does not take the controller back.
+TEST(TrelkSimProgram, SecondClientTakesTheControllerOverAndTheFirstSaysSo) {
+    const std::filesystem::path folder = TestFolder();
+    struct Case {
+        const char* name;
+        std::vector<std::string> first;
+        const char* running;  // in the first client's output once its command runs
+        const char* ending;   // after the reason on its standard error
+    };
+    const std::vector<Case> cases = {
+        {"move", {"arm", "move", "X", "500", "--speed", "600", "status"}, "Starting motion", " [RESULT_SESSION_MISMATCH (6)]"},
+        {"watch", {"watch", "6", "--interval", "100", "status"}, "> watch",
+         "; the watch does not take the controller back [RESULT_SESSION_MISMATCH (6)]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess simulator(folder, std::string("trelk-sim-") + c.name);
+        ASSERT_TRUE(simulator.Start(TRELK_SIM_PROGRAM, {"--no-input"}));
+        ChildProcess first(folder, std::string("first-") + c.name);
+        std::vector<std::string> arguments = {"--config", TRELK_TOOLS_TEST_CONFIG};
+        arguments.insert(arguments.end(), c.first.begin(), c.first.end());
+        ASSERT_TRUE(first.Start(TRELKCTL_PROGRAM, arguments));
+        ASSERT_TRUE(Eventually([&] { return first.Stdout().find(c.running) != std::string::npos; }))
+            << first.Stdout() << first.Stderr();
+
+        const TrelkctlResult second = RunTrelkctl(folder, {"--config", TRELK_TOOLS_TEST_CONFIG, "status"});
+        EXPECT_EQ(second.exitStatus, 0) << second.out << second.err;
+        const std::optional<int> firstExit = first.WaitForExit(std::chrono::seconds(20));
+        ASSERT_TRUE(firstExit.has_value()) << first.Stdout();
+        EXPECT_EQ(*firstExit, 6) << first.Stdout() << first.Stderr();
+        EXPECT_NE(first.Stderr().find(": another host opened a session with the controller (connecting takes a "
+                                      "controller over: it disarms it and downloads its configuration); link closed" +
+                                      std::string(c.ending)),
+                  std::string::npos)
+            << first.Stderr();
+        EXPECT_EQ(first.Stdout().find("connected again"), std::string::npos) << first.Stdout();
+        EXPECT_EQ(first.Stdout().find("axis  position"), std::string::npos) << "a command after the failure ran";
+        // The first client connected once and never again: one download only.
+        const std::string out = first.Stdout();
+        const std::string download = "Configuration Downloaded Success";
+        EXPECT_EQ(out.find(download, out.find(download) + 1), std::string::npos) << out;
         StopOnCtrlC(simulator);
     }
 }

@@ -152,7 +152,7 @@ std::vector<CommandForm> BuildForms() {
           "Prints the arm state, every axis (position in user units, whether its motion is in progress, whether "
           "its position is changing, its motion sequence id, home found, following error in counts), the "
           "digital inputs and outputs of ports 11 to 14 (bit 0 first) and the encoder counts, all from the "
-          "status the controller reported last.\n\n"
+          "status the controller reported last. Connecting takes the controller over: it disarms the controller and downloads this configuration, and a host that had a session with it loses it (trelkctl discover only looks).\n\n"
           "With --json the status is one JSON object on one line (other lines, such as notifications, never "
           "start with '{'): serial (text), armed, follow_error_bits (bit i = axis i), axes (eight objects X to E: "
           "axis, position [units], in_motion, moving, sequence_id, home_found, follow_error [counts]), inputs and "
@@ -174,7 +174,7 @@ std::vector<CommandForm> BuildForms() {
           "refusals and commands left without an answer, the round trip from a status request to its reply "
           "(least, mean and greatest) and how long ago the newest reply came; then, since the library started, "
           "the links dropped for want of a reply (link timeouts) and the connections made after the first. "
-          "watch prints the same figures as one line below each status line.",
+          "watch prints the same figures as one line below each status line.\n\nConnecting takes the controller over: it disarms the controller and downloads this configuration, and a host that had a session with it loses it (trelkctl discover only looks).",
           "trelkctl stats\ntrelkctl arm move X 10 disarm stats"},
          [](CLI::App&, Command&) { return [] {}; }});
 
@@ -188,7 +188,9 @@ std::vector<CommandForm> BuildForms() {
           "commands unanswered, round trip least/mean/greatest, the newest reply's age, link timeouts and "
           "reconnections; with --json only the status objects. When the link drops (a pulled cable, a "
           "controller that restarted) the watch connects again by itself and goes on; the new connection downloads "
-          "the configuration again, which leaves the controller disarmed. Ctrl-C ends the watch and the session.",
+          "the configuration again, which leaves the controller disarmed. When another host opens a session with "
+          "the controller the watch ends (RESULT_SESSION_MISMATCH) and leaves the controller to that host: it does "
+          "not take it back. Ctrl-C ends the watch and the session.\n\nConnecting takes the controller over: it disarms the controller and downloads this configuration, and a host that had a session with it loses it (trelkctl discover only looks).",
           "trelkctl watch 10\ntrelkctl watch 5 --interval 100 --axes XYZA --port 12"},
          [](CLI::App& app, Command& command) -> std::function<void()> {
              app.add_option("SECONDS", command.seconds, "how long to watch [s]")->required();

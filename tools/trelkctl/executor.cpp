@@ -100,7 +100,12 @@ void Watch(Session& session, Output& output, const Command& command) {
             });
             break;
         } catch (const SessionFailure& failure) {
-            // A watch only looks: when the link drops it connects again, as long as the watch lasts.
+            // A watch only looks: when the link drops it connects again, as long as the watch lasts;
+            // a controller that another host took over is left to that host.
+            if (session.LinkLost(failure) && session.TakenOver()) {
+                throw SessionFailure(failure.code(), std::string(failure.what()) +
+                                                         "; the watch does not take the controller back");
+            }
             if (!session.LinkLost(failure) || Clock::now() >= end) throw;
             output.Line(std::string(failure.what()) + "; connecting again");
             session.Reconnect(end);

@@ -7,6 +7,8 @@
 
 #include "TRELKMotionControlAPI.h"
 #include "platform/console.h"
+#include "tools/trelkctl/discover.h"
+#include "tools/trelkctl/link_report.h"
 #include "tools/trelkctl/refusal_codes.h"
 
 namespace trelkctl {
@@ -35,6 +37,14 @@ void Require(std::int32_t code, const std::string& message) {
 }
 
 namespace {
+// The search turned down a controller whose firmware needs another FPGA.
+bool IncompatibleControllerRefused() {
+    for (const std::string& text : UnreadNotifications()) {
+        if (text.find("must have the compatible FPGA version") != std::string::npos) return true;
+    }
+    return false;
+}
+
 // The download reports a lost acknowledgement as the await's own notification.
 bool AcknowledgementsWereLost() {
     for (const std::string& text : UnreadNotifications()) {
@@ -91,6 +101,7 @@ bool Session::LinkLost(const SessionFailure& failure) const {
 void Session::Reconnect(Clock::time_point deadline) {
     // The download of the new connection disarms: nothing asked for before is pending.
     disarmExpected_ = false;
+    takenOver_ = false;
     motionLeftRunning_ = false;
     if (!Connect(deadline)) throw SessionFailure(RESULT_OFFLINE, "the link to the controller did not come back");
     output_.Line("connected again to controller " + Serial() + " (configuration downloaded again, disarmed)");
@@ -124,6 +135,13 @@ bool Session::Connect(Clock::time_point deadline) {
             throw SessionFailure(result, "connected, but the configuration could not be downloaded");
         }
         if (result != RESULT_OFFLINE) throw SessionFailure(result, "cannot connect");
+        // Searching again finds the same controller and refuses it again: stop at the first refusal.
+        if (IncompatibleControllerRefused()) {
+            const std::string why = ExplainIncompatibleController(output_, options_);
+            throw SessionFailure(result, why.empty() ? "the only controller that answered is incompatible with "
+                                                       "this library (its firmware needs another FPGA)"
+                                                     : why);
+        }
         if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(CONNECT_RETRY_PAUSE);
     }
@@ -146,10 +164,32 @@ void Session::Exchange() {
         case RESULT_OFFLINE:
             throw SessionFailure(result, "the link to the controller was lost");
         case RESULT_SESSION_MISMATCH:
-            throw SessionFailure(result, "the controller answered for another session; link closed");
+            throw SessionFailure(result, SessionMismatch());
         default:
             throw SessionFailure(result, "the status exchange failed");
     }
+}
+
+std::string Session::SessionMismatch() {
+    // The reply's session is not handed out; what tells the two causes apart is the
+    // silence before it. Another host's session shows in the very next reply, while a
+    // controller whose power was cut answers nothing until it is back, without a session.
+    const auto silenceFloor = std::max<std::chrono::milliseconds>(std::chrono::milliseconds(75),
+                                                                  cycle_ * 3 / 2 + std::chrono::milliseconds(60));
+    TRELKLinkStatistics statistics;
+    const bool measured = ReadLinkStatistics(statistics) == RESULT_OK && statistics.newestReplyAgeMilliseconds != 0xFFFFFFFFu;
+    const auto silence = std::chrono::milliseconds(measured ? statistics.newestReplyAgeMilliseconds : 0);
+    takenOver_ = silence < silenceFloor;
+    if (takenOver_) {
+        return "another host opened a session with the controller (connecting takes a controller over: it "
+               "disarms it and downloads its configuration); link closed";
+    }
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the controller answered without this session after %.2f s of silence, as after its power was "
+                  "cycled; link closed",
+                  std::chrono::duration<double>(silence).count());
+    return text;
 }
 
 bool Session::RunUntil(Clock::time_point deadline, const std::function<bool()>& done) {

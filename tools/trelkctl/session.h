@@ -59,6 +59,9 @@ public:
     // Whether the failure was the link going down (timed out, or the controller
     // answered for another session, as after its power was cycled).
     bool LinkLost(const SessionFailure& failure) const;
+    // The last session mismatch came while replies kept coming: another host opened a
+    // session with the controller (rather than the controller's power being cycled).
+    bool TakenOver() const { return takenOver_; }
     // After a lost link: connects again as Open does, until the deadline, which
     // downloads the configuration again and so leaves the controller disarmed.
     // Throws SessionFailure (RESULT_OFFLINE when the link did not come back) or Interrupted.
@@ -116,6 +119,7 @@ private:
     // Connection attempts until one comes up (true) or the deadline passes while offline (false).
     bool Connect(Clock::time_point deadline);
     void Exchange();
+    std::string SessionMismatch();
     void Disconnect();
     void StopMotionAndDisarm();
 
@@ -127,6 +131,7 @@ private:
     bool motionLeftRunning_ = false;
     bool disarmExpected_ = false;
     bool quitRequested_ = false;
+    bool takenOver_ = false;
     bool ignoreQuit_ = false;
     std::int32_t quitEvent_ = -1;
     std::int32_t nextSequenceId_ = 1;
