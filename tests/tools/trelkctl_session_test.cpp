@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <fstream>
 #include <string>
@@ -376,6 +377,42 @@ TEST_F(TrelkctlTest, ReaderOfThePipeGoingAwayMidMoveCancelsDisarmsAndDisconnects
     ASSERT_FALSE(arms.empty());
     EXPECT_EQ(arms.back().bytes.at(8), 0) << "the last arm datagram is not a disarm";
     EXPECT_GT(arms.back().time, cancels.back().time);
+}
+
+// Under --json standard output is read by a program: it holds the JSON documents and
+// nothing else (one for status, one per line for watch), and the notifications and
+// trelkctl's own lines go to standard error.
+TEST_F(TrelkctlTest, JsonOutputPipedIntoAJsonParserHoldsNothingElse) {
+    if (const char* why = ShellToolsUnavailable()) GTEST_SKIP() << why;
+    StartSimulator();
+    const std::string trelkctl = std::string("'") + TRELKCTL_PROGRAM + "' --config '" + TRELK_TOOLS_TEST_CONFIG + "'";
+    struct Case {
+        const char* name;
+        std::string pipeline;
+        const char* parsed;  // in the parser's output
+        const char* beside;  // on trelkctl's standard error
+    };
+    const std::vector<Case> cases = {
+        {"status", trelkctl + " arm status --json disarm 2>status.err | python3 -m json.tool",
+         "\"serial\": \"a1b2c3\",\n    \"armed\": true,", "Configuration Downloaded Success"},
+        {"watch", trelkctl + " watch 0.5 --interval 100 --json 2>watch.err | python3 -c 'import json, sys\n"
+                             "documents = [json.loads(line) for line in sys.stdin]\n"
+                             "print(len(documents) >= 4 and all(\"time_s\" in d for d in documents))'",
+         "True", "> watch 0.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess pipeline(folder_, c.name);
+        ASSERT_TRUE(pipeline.Start("bash", {"-c", "set -o pipefail; " + c.pipeline}));
+        const std::optional<int> exitStatus = pipeline.WaitForExit(std::chrono::seconds(30));
+        ASSERT_TRUE(exitStatus.has_value());
+        EXPECT_EQ(*exitStatus, 0) << pipeline.Stdout() << pipeline.Stderr();
+        EXPECT_NE(pipeline.Stdout().find(c.parsed), std::string::npos) << pipeline.Stdout() << pipeline.Stderr();
+        std::ifstream errors(folder_ / (std::string(c.name) + ".err"));
+        const std::string beside((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+        EXPECT_NE(beside.find(c.beside), std::string::npos) << beside;
+        EXPECT_NE(beside.find("connected to controller a1b2c3"), std::string::npos) << beside;
+    }
 }
 
 // A controller that another program drives is only asked who it is: no session,

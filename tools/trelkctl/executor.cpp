@@ -62,7 +62,11 @@ std::string AxisName(int axis) { return std::string(1, AxisLetter(axis)); }
 void Status(Output& output, const Command& command) {
     StatusReport report;
     Require(ReadStatus(report), "cannot read the status");
-    output.Line(command.json ? StatusJson(report) : FormatStatusTable(report));
+    if (command.json) {
+        output.Json(StatusJson(report));
+    } else {
+        output.Line(FormatStatusTable(report));
+    }
 }
 
 void Stats(Output& output) {
@@ -81,7 +85,7 @@ void Watch(Session& session, Output& output, const Command& command) {
         Require(ReadStatus(report), "cannot read the status");
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         if (command.json) {
-            output.Line(StatusJson(report, elapsed));
+            output.Json(StatusJson(report, elapsed));
             return;
         }
         output.Line(FormatWatchLine(elapsed, report, command.watchAxes, command.watchPort));

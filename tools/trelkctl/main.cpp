@@ -1,4 +1,5 @@
 // trelkctl: one session with a TRELK motion controller, driven from the command line.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -111,6 +112,9 @@ int main(int argc, char** argv) {
         output.Line(std::string("trelkctl ") + TRELKCTL_VERSION + ", TRELKMotionControlAPI " + version);
         return 0;
     }
+    const bool json = std::any_of(invocation.commands.begin(), invocation.commands.end(),
+                                  [](const trelkctl::Command& command) { return command.json; });
+    if (json) output.KeepStandardOutputForJson();
     if (invocation.commands.front().kind == trelkctl::CommandKind::CheckConfig) {
         return trelkctl::RunCheckConfig(output, invocation.commands.front().filePath);
     }

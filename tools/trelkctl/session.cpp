@@ -74,12 +74,23 @@ void Session::StopIfAsked() {
 void Session::Open(const std::string& configPath) {
     // The console makes the library echo every notification on standard output as it
     // is posted, and turns Ctrl-C into the quit event instead of ending the process.
-    zelAPIOpenConsole();
-    std::int32_t event = -1;
-    zelAPIGetConsoleQuitEvent(&event);
-    quitEvent_ = event;
+    if (output_.JsonOnly()) {
+        // The library's console writes to standard output, which holds only JSON now:
+        // trelkctl takes the control events itself and echoes the notifications to
+        // standard error.
+        trelk::platform::AttachConsole();
+        quitEvent_ = trelk::platform::ConsoleQuitEvent();
+        EchoNotifications(output_);
+    } else {
+        zelAPIOpenConsole();
+        std::int32_t event = -1;
+        zelAPIGetConsoleQuitEvent(&event);
+        quitEvent_ = event;
+    }
     zelAPIInitialize();
+    DrainNotifications();
     Require(zelAPILoadXMLConfig(configPath.c_str()), "cannot use the configuration file '" + configPath + "'");
+    DrainNotifications();
 
     const auto deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -112,6 +123,7 @@ bool Session::Connect(Clock::time_point deadline) {
         StopIfAsked();
         const std::int32_t result =
             zelAPIConnect(options_.serialFilter.c_str(), options_.cyclePeriodMs, options_.linkTimeoutMs);
+        DrainNotifications();
         if (result == RESULT_OK) {
             nextExchange_ = Clock::now();
             try {
@@ -149,6 +161,7 @@ bool Session::Connect(Clock::time_point deadline) {
 
 void Session::Exchange() {
     const std::int32_t result = zelCmdDataExchange();
+    DrainNotifications();
     switch (result) {
         case RESULT_OK:
             return;
@@ -353,6 +366,7 @@ void Session::Abort() {
 void Session::Disconnect() {
     if (!Online()) return;
     zelAPIDisconnect();
+    DrainNotifications();
 }
 
 }  // namespace trelkctl
