@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <functional>
 #include <vector>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "sim/console_commands.h"
 #include "tests/support/private_network.h"
 #include "tests/tools/child_process.h"
 
@@ -195,6 +199,85 @@ TEST(TrelkSimProgram, SecondClientTakesTheControllerOverAndTheFirstSaysSo) {
         StopOnCtrlC(simulator);
     }
 }
+
+
+// A wrong command line ends with status 2, as the manual page says, and one line that
+// names the value (no range printed with the limits of a double).
+TEST(TrelkSimProgram, WrongOptionsExitWithTwoAndSayWhy) {
+    const std::filesystem::path folder = TestFolder();
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {{"--bogus"}, "trelk-sim: The following argument was not expected: --bogus"},
+        {{"--latency-us", "abc"}, "trelk-sim: --latency-us: 'abc' is not a number of 0 or more"},
+        {{"--latency-us", "-5"}, "trelk-sim: --latency-us: '-5' is not a number of 0 or more"},
+        {{"--drop-percent", "200"}, "trelk-sim: --drop-percent: Value 200 not in range 0 to 100"},
+        {{"--drop-percent", "x"}, "trelk-sim: --drop-percent: 'x' is not a number"},
+        {{"--serial", "zz"}, "trelk-sim: --serial 'zz' is not a hexadecimal number of at most 8 digits"},
+        {{"--cable-pull", "5000"}, "trelk-sim: --cable-pull '5000' is not AFTER:MS in milliseconds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
+        ChildProcess simulator(folder, "trelk-sim");
+        ASSERT_TRUE(simulator.Start(TRELK_SIM_PROGRAM, c.arguments));
+        const std::optional<int> exitStatus = simulator.WaitForExit(std::chrono::seconds(10));
+        ASSERT_TRUE(exitStatus.has_value());
+        const std::string errors = simulator.Stderr();
+        EXPECT_EQ(*exitStatus, 2) << errors;
+        EXPECT_EQ(errors.rfind(c.reason, 0), 0u) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_LT(errors.size(), 160u) << errors;
+    }
+}
+
+#ifdef TRELK_MAN_DIR
+std::string ManPage(const char* name) {
+    std::ifstream file(std::filesystem::path(TRELK_MAN_DIR) / name);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The manual page lists every console command the simulator's own help lists.
+TEST(TrelkSimManualPage, ListsEveryConsoleCommand) {
+    const std::string page = ManPage("trelk-sim.1");
+    ASSERT_FALSE(page.empty());
+    std::istringstream help(sim::ConsoleHelp() + "\n  controller [<n> [<command>]]");
+    std::string line;
+    int commands = 0;
+    while (std::getline(help, line)) {
+        if (line.rfind("  ", 0) != 0 || line.size() < 3 || line[2] == ' ') continue;
+        const std::string command = line.substr(2, line.find(' ', 2) - 2);
+        ++commands;
+        EXPECT_NE(page.find("\\fB" + command + "\\fR"), std::string::npos) << command;
+    }
+    EXPECT_GE(commands, 12);
+    EXPECT_NE(page.find("2 for a wrong option"), std::string::npos);
+}
+
+// trelkctl's manual page shows each example as a paragraph of its own, and each
+// command's examples below it.
+TEST(TrelkctlManualPage, EveryExampleIsAParagraphOfItsOwn) {
+    const std::string page = ManPage("trelkctl.1");
+    const std::size_t examples = page.find(".SH EXAMPLES\n");
+    ASSERT_NE(examples, std::string::npos);
+    const std::string section = page.substr(examples, page.find(".SH", examples + 1) - examples);
+    std::istringstream lines(section);
+    std::string line, previous;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("trelkctl ", 0) == 0) {
+            ++count;
+            EXPECT_EQ(previous, ".nf") << line;
+        }
+        previous = line;
+    }
+    EXPECT_GE(count, 4);
+    const std::size_t move = page.find(".SS move\n");
+    ASSERT_NE(move, std::string::npos);
+    EXPECT_NE(page.find("Examples:\n.PP\n.nf\ntrelkctl arm move X 10 \\-\\-speed 600 disarm\n.fi", move), std::string::npos);
+}
+#endif
 
 }  // namespace
 }  // namespace trelk::test

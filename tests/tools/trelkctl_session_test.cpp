@@ -272,6 +272,11 @@ TEST_F(TrelkctlTest, WrongCommandLineOrConfigurationSendsNothing) {
         {{"arm", "move", "X", "nan"}, 64, "the position must be a finite number"},
         {{"arm", "out", "11", "8", "on"}, 64, "output bit 8 of port 11 is not 0-7"},
         {{"arm", "fly", "X"}, 64, "'fly' is not a command"},
+        {{"stauts"}, 64, "'stauts' is not a command; did you mean 'status'?"},
+        {{"arm", "stauts"}, 64, "unexpected 'stauts' ('stauts' is not a command name; did you mean 'status'?)"},
+        {{"--cycle", "abc", "status"}, 64, "--cycle: 'abc' is not a whole number"},
+        {{"--cycle", "5000", "status"}, 64, "--cycle: Value 5000 not in range 1 to 1000"},
+        {{"arm", "move", "X", "1", "--speed", "fast"}, 64, "--speed: 'fast' is not a number"},
         {{"--config", "missing.xml", "arm"}, 7, "RESULT_CONFIG_ERROR (7)"},
     };
     for (const Case& c : cases) {
@@ -284,6 +289,21 @@ TEST_F(TrelkctlTest, WrongCommandLineOrConfigurationSendsNothing) {
         EXPECT_EQ(result.exitStatus, c.exitStatus) << result.out << result.err;
         EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
         EXPECT_TRUE(simulator_->Received().empty()) << "a datagram was sent";
+    }
+}
+
+// Every exit status trelkctl can end with is on its help page (and so on its manual page).
+TEST(TrelkctlHelp, ExitStatusListsEveryCode) {
+    const std::filesystem::path folder = std::filesystem::path(TRELK_TOOLS_TEST_DIR) / "TrelkctlHelp";
+    const TrelkctlResult help = RunTrelkctl(folder, {"--help"});
+    ASSERT_EQ(help.exitStatus, 0) << help.err;
+    const std::string exitStatus = help.out.substr(help.out.find("\nEXIT STATUS\n"));
+    for (const char* code : {"   1  RESULT_OFFLINE", "   2  RESULT_WRONG_ARM_STATE", "   3  RESULT_INVALID_ARGUMENT",
+                             "   4  RESULT_CONTROLLER_ERROR", "   5  RESULT_NO_RESPONSE", "   6  RESULT_SESSION_MISMATCH",
+                             "   7  RESULT_CONFIG_ERROR", "   8  RESULT_INTERNAL_ERROR", "  10  a move ended short",
+                             "  64  the command line", "  65  check-config found", "  74  the output could not",
+                             " 130  interrupted"}) {
+        EXPECT_NE(exitStatus.find(code), std::string::npos) << code << "\n" << exitStatus;
     }
 }
 

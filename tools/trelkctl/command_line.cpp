@@ -15,6 +15,7 @@
 
 #include "tools/trelkctl/help_formatter.h"
 #include "tools/trelkctl/nearest_name.h"
+#include "tools/trelkctl/number_checks.h"
 #include "tools/trelkctl/trace_command.h"
 
 namespace trelkctl {
@@ -86,10 +87,12 @@ void DeclareMotion(CLI::App& app, Command& command, std::string& axisText, bool 
     if (withPosition) {
         app.add_option("POSITION", command.position, "target position [units]; with --relative, the distance")
             ->required()
+            ->check(NUMBER)
             ->type_name("UNITS");
     }
-    app.add_option("-s,--speed", command.speed, "speed [units/min], default 600")->type_name("UNITS/MIN");
+    app.add_option("-s,--speed", command.speed, "speed [units/min], default 600")->check(NUMBER)->type_name("UNITS/MIN");
     app.add_option("-a,--accel", command.acceleration, "acceleration [units/s^2], default 100")
+        ->check(NUMBER)
         ->type_name("UNITS/S2");
 }
 
@@ -193,15 +196,17 @@ std::vector<CommandForm> BuildForms() {
           "not take it back. Ctrl-C ends the watch and the session.\n\nConnecting takes the controller over: it disarms the controller and downloads this configuration, and a host that had a session with it loses it (trelkctl discover only looks).",
           "trelkctl watch 10\ntrelkctl watch 5 --interval 100 --axes XYZA --port 12"},
          [](CLI::App& app, Command& command) -> std::function<void()> {
-             app.add_option("SECONDS", command.seconds, "how long to watch [s]")->required();
+             app.add_option("SECONDS", command.seconds, "how long to watch [s]")->required()->check(NUMBER);
              app.add_option("-i,--interval", command.intervalMs, "time between lines [ms], 10-60000, default 500")
                  ->type_name("MS")
+                 ->check(WHOLE_NUMBER)
                  ->check(CLI::Range(10, 60000));
              auto axes = std::make_shared<std::string>("XYZ");
              app.add_option("--axes", *axes, "axis letters to show, default XYZ; \"all\" for all eight")
                  ->type_name("AXES");
              app.add_option("--port", command.watchPort, "I/O port 11-14 to show, default 11")
                  ->type_name("PORT")
+                 ->check(WHOLE_NUMBER)
                  ->check(CLI::Range(11, 14));
              DeclareJson(app, command);
              return [axes, &command] {
@@ -242,7 +247,9 @@ std::vector<CommandForm> BuildForms() {
           "Starts a point-to-point move of one axis in user units (the configuration's counts per unit) and, "
           "unless --no-wait, shows a progress bar until the controller reports the move done by its sequence "
           "id. A move that does not finish within its timeout is cancelled and the session ends with "
-          "RESULT_NO_RESPONSE. The controller must be armed.",
+          "RESULT_NO_RESPONSE. A move that the controller reports done short of its target (it stops a move at a "
+          "soft limit) ends the session with exit status 10, saying where the axis stopped and why, as far as the "
+          "configuration tells. The controller must be armed.",
           "trelkctl arm move X 10 --speed 600 disarm\ntrelkctl arm move Y -2.5 --relative --accel 50 disarm"},
          [](CLI::App& app, Command& command) -> std::function<void()> {
              auto axis = std::make_shared<std::string>();
@@ -271,9 +278,12 @@ std::vector<CommandForm> BuildForms() {
              auto direction = std::make_shared<std::string>();
              app.add_option("AXIS", *axis, "axis letter X Y Z A B C D E, or its number 0-7")->required();
              app.add_option("DIRECTION", *direction, "+ or -")->required();
-             app.add_option("SECONDS", command.seconds, "how long to run [s]")->required();
-             app.add_option("-s,--speed", command.speed, "speed [units/min], default 600")->type_name("UNITS/MIN");
+             app.add_option("SECONDS", command.seconds, "how long to run [s]")->required()->check(NUMBER);
+             app.add_option("-s,--speed", command.speed, "speed [units/min], default 600")
+                 ->check(NUMBER)
+                 ->type_name("UNITS/MIN");
              app.add_option("-a,--accel", command.acceleration, "acceleration [units/s^2], default 100")
+                 ->check(NUMBER)
                  ->type_name("UNITS/S2");
              return [axis, direction, &command] {
                  command.axis = ParseAxis(*axis);
@@ -343,8 +353,8 @@ std::vector<CommandForm> BuildForms() {
           "trelkctl out 11 2 on status\ntrelkctl out 0 17 off"},
          [](CLI::App& app, Command& command) -> std::function<void()> {
              auto state = std::make_shared<std::string>();
-             app.add_option("PORT", command.port, "0, or 11 to 14")->required();
-             app.add_option("BIT", command.bit, "0-31 on port 0, 0-7 on ports 11-14")->required();
+             app.add_option("PORT", command.port, "0, or 11 to 14")->required()->check(WHOLE_NUMBER);
+             app.add_option("BIT", command.bit, "0-31 on port 0, 0-7 on ports 11-14")->required()->check(WHOLE_NUMBER);
              app.add_option("STATE", *state, "on or off (also 1/0, true/false)")->required();
              app.add_flag_callback(
                  "--no-wait", [&command] { command.wait = false; },
@@ -369,7 +379,7 @@ std::vector<CommandForm> BuildForms() {
                       "10 V and refuses other values.",
                       "trelkctl dac 2.5"},
                      [](CLI::App& app, Command& command) -> std::function<void()> {
-                         app.add_option("VOLTS", command.volts, "output voltage [V]")->required();
+                         app.add_option("VOLTS", command.volts, "output voltage [V]")->required()->check(NUMBER);
                          return [&command] {
                              RequireFloat(command.volts, "the voltage");
                              if (command.volts < -10.0 || command.volts > 10.0) {
@@ -400,6 +410,7 @@ std::vector<CommandForm> BuildForms() {
          [](CLI::App& app, Command& command) -> std::function<void()> {
              app.add_option("CHANNEL", command.channel, "encoder channel 0-15")
                  ->required()
+                 ->check(WHOLE_NUMBER)
                  ->check(CLI::Range(0, ENCODER_CHANNELS - 1));
              return [] {};
          }});
@@ -465,6 +476,8 @@ ManPage ProgramPage() {
                 CommandList() + "\nSee trelkctl help COMMAND, or trelkctl COMMAND --help.",
             "trelkctl discover\n"
             "trelkctl --config machine.xml arm move X 10 --speed 600 home Z status disarm\n"
+            "trelkctl check-config machine.xml\n"
+            "trelkctl --config machine.xml status --json | python3 -m json.tool\n"
             "trelkctl --serial a1b2c3 --script session.txt\n"
             "  # session.txt: one command per line, # starts a comment\n"
             "  arm\n"
@@ -603,14 +616,17 @@ Invocation ParseInvocation(int argc, const char* const* argv) {
         ->type_name("HEX");
     app.add_option("--cycle", session.cyclePeriodMs, "status exchange period [ms], 1-1000, default 10")
         ->type_name("MS")
+        ->check(WHOLE_NUMBER)
         ->check(CLI::Range(1, 1000));
     app.add_option("--link-timeout", session.linkTimeoutMs,
                    "drop the link after this long without a status reply [ms], 10-65535, default 2000")
         ->type_name("MS")
+        ->check(WHOLE_NUMBER)
         ->check(CLI::Range(10, 65535));
     app.add_option("--connect-timeout", session.connectTimeoutSeconds,
                    "keep searching for the controller this long [s], default 5")
         ->type_name("SECONDS")
+        ->check(NUMBER)
         ->check(CLI::Range(0.0, 3600.0));
     app.add_option("--script", scriptPath, "read the commands from FILE, one per line (- for standard input)")
         ->type_name("FILE");
