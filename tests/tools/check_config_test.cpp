@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,15 @@ TEST(CheckConfig, FindsWhatTheLibraryWouldQuietlyTakeOtherwise) {
          "3: not well-formed XML: Start-end tags mismatch at byte offset 25: the library refuses the file"},
         {"another root", "<Config><X-Axis/></Config>", " the root element is Config, not TRELKConfig"},
     };
+    // A file the library cannot open at all, and one it must not read (it would never end).
+    std::vector<std::pair<std::string, std::string>> unreadable = {{(folder / "missing.xml").string(), "cannot read the file"}};
+    if (std::filesystem::exists("/dev/zero")) unreadable.emplace_back("/dev/zero", "not a regular file");
+    for (const auto& [path, finding] : unreadable) {
+        SCOPED_TRACE(path);
+        const TrelkctlResult result = RunTrelkctl(folder, {"check-config", path});
+        EXPECT_EQ(result.exitStatus, 65) << result.out << result.err;
+        EXPECT_NE(result.out.find(path + ": " + finding), std::string::npos) << result.out;
+    }
     for (const BrokenFile& file : files) {
         SCOPED_TRACE(file.name);
         const std::string path = Write(folder, file.text);

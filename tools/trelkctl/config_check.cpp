@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -364,6 +365,17 @@ bool SameName(const std::string& a, const char* b) { return Upper(a) == Upper(b)
 
 ConfigCheck CheckConfigFile(const std::string& path) {
     ConfigCheck check;
+    // A fifo or a device would never end or never answer; the library refuses them, and
+    // a file larger than any configuration, too.
+    std::error_code error;
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
+        check.findings.push_back({0, path, "not a regular file: the library refuses it"});
+        return check;
+    }
+    if (std::filesystem::exists(path, error) && std::filesystem::file_size(path, error) > trelk::CXMLFile::MAX_FILE_BYTES) {
+        check.findings.push_back({0, path, "larger than any configuration: the library refuses it"});
+        return check;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         check.findings.push_back({0, path, "cannot read the file: the library refuses it"});
