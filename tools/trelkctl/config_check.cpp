@@ -1,26 +1,17 @@
 #include "tools/trelkctl/config_check.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cfloat>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <optional>
 #include <set>
-#include <sstream>
 
 #include <pugixml.hpp>
 
 #include "config/config_keys.h"
-#include "config/number_text.h"
 #include "config/xml_file.h"
 #include "tools/trelkctl/config_key_text.h"
+#include "tools/trelkctl/config_values.h"
 #include "tools/trelkctl/nearest_name.h"
 #include "tools/trelkctl/session.h"
 
@@ -30,99 +21,6 @@ namespace {
 
 using trelk::ConfigKey;
 using trelk::KeyKind;
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// The element's name without a namespace prefix, as the library compares it.
-std::string LocalName(pugi::xml_node node) {
-    const char* name = node.name();
-    const char* colon = std::strrchr(name, ':');
-    return colon ? colon + 1 : name;
-}
-
-// All character data beneath the element, without the white space at either end.
-std::string ElementText(pugi::xml_node element) {
-    std::string text;
-    for (pugi::xml_node node = element.first_child(); node;) {
-        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) text += node.value();
-        if (node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node && node != element && !node.next_sibling()) node = node.parent();
-        if (!node || node == element) break;
-        node = node.next_sibling();
-    }
-    std::size_t first = 0, last = text.size();
-    while (first < last && IsSpace(text[first])) ++first;
-    while (last > first && IsSpace(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
-
-pugi::xml_node FirstChild(pugi::xml_node parent, const char* name) {
-    if (!parent) return {};
-    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && LocalName(child) == name) return child;
-    }
-    return {};
-}
-
-// How far the loader's number reading gets into text: an optional sign, digits with
-// an optional fraction and exponent (Decimal), or digits only (Integer).
-std::size_t NumberLength(const std::string& text, bool decimal) {
-    std::size_t at = 0;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-    std::size_t digits = 0;
-    while (at + digits < text.size() && IsDigit(text[at + digits])) ++digits;
-    at += digits;
-    if (!decimal) return digits == 0 ? 0 : at;
-    if (at < text.size() && text[at] == '.') {
-        std::size_t fraction = 0;
-        while (at + 1 + fraction < text.size() && IsDigit(text[at + 1 + fraction])) ++fraction;
-        if (digits + fraction > 0) at += 1 + fraction;
-        digits += fraction;
-    }
-    if (digits == 0) return 0;
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        std::size_t exponent = at + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
-        std::size_t count = 0;
-        while (exponent + count < text.size() && IsDigit(text[exponent + count])) ++count;
-        if (count > 0) at = exponent + count;
-    }
-    return at;
-}
-
-// The value as written, exactly, when the text is a number of the key's kind.
-std::optional<double> WrittenNumber(const std::string& text, bool decimal) {
-    if (NumberLength(text, decimal) != text.size()) return std::nullopt;
-    const char* begin = text.data() + (text.front() == '+' ? 1 : 0);
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        // Beyond a double: its sign and a size no record holds.
-        return text.front() == '-' ? -HUGE_VAL : HUGE_VAL;
-    }
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-double LoadedValue(const ConfigKey& key, const std::string& text) {
-    if (text.empty()) return key.defaultValue;
-    if (key.kind == KeyKind::Decimal) return trelk::ParseDecimalFloat(text);
-    if (key.kind == KeyKind::Integer) return trelk::ParseDecimalInt(text);
-    const std::string upper = Upper(text);
-    for (const trelk::WordCode& word : key.words) {
-        if (upper == word.word) return word.code;
-    }
-    return 0;
-}
 
 // What the library does with a value outside the key's range.
 std::string OutOfRangeConsequence(const ConfigKey& key) {
@@ -306,8 +204,8 @@ private:
             }
             std::vector<std::string> words;
             for (const trelk::WordCode& word : key.words) words.push_back(word.word);
-            if (std::find(words.begin(), words.end(), Upper(text)) != words.end()) return;
-            const std::string nearest = NearestName(Upper(text), words);
+            if (std::find(words.begin(), words.end(), UpperCase(text)) != words.end()) return;
+            const std::string nearest = NearestName(UpperCase(text), words);
             Add(element, where,
                 quoted + " is not one of " + RangeText(key) + ": the library reads none (0)" +
                     (nearest.empty() ? "" : "; did you mean " + nearest + "?"));
@@ -359,7 +257,7 @@ EffectiveAxis EffectiveOf(pugi::xml_node root, int axis) {
     return values;
 }
 
-bool SameName(const std::string& a, const char* b) { return Upper(a) == Upper(b); }
+bool SameName(const std::string& a, const char* b) { return UpperCase(a) == UpperCase(b); }
 
 }  // namespace
 
@@ -409,63 +307,6 @@ ConfigCheck CheckConfigFile(const std::string& path) {
     return check;
 }
 
-namespace {
-
-std::string Cell(const EffectiveValue& value, const std::string& text) { return text + (value.isDefault ? "*" : ""); }
-
-std::string OutputName(double code) {
-    for (const trelk::WordCode& word : trelk::CONTROL_OUTPUT_TYPES) {
-        if (word.code == code) return word.word;
-    }
-    return "none";
-}
-
-std::string SoftLimit(const EffectiveAxis& axis, const EffectiveValue& limit) {
-    if (!axis.SoftLimitsOn()) return Cell(axis.softLimitEnable, "off");
-    const std::string counts = NumberText(limit.value);
-    if (axis.countsPerUnit.value == 0) return Cell(limit, counts + " counts");
-    char units[48];
-    std::snprintf(units, sizeof units, "%.4f (%s)", limit.value / axis.countsPerUnit.value, counts.c_str());
-    return Cell(limit, units);
-}
-
-}  // namespace
-
-std::string FormatConfigCheck(const std::string& path, const ConfigCheck& check) {
-    std::ostringstream out;
-    for (const ConfigFinding& finding : check.findings) {
-        out << path << ":";
-        if (finding.line > 0) out << finding.line << ":";
-        out << " " << (finding.where == path ? "" : finding.where + ": ") << finding.text << "\n";
-    }
-    const std::size_t count = check.findings.size();
-    out << path << ": " << (count == 0 ? "no findings" : std::to_string(count) + (count == 1 ? " finding" : " findings"))
-        << "\n";
-    if (!check.loadable) return out.str();
-    out << "\neffective values (* the file does not set it: the default)\n";
-    char line[256];
-    std::snprintf(line, sizeof line, "%-6s %-12s %-12s %-13s %-22s %-22s %-7s %s\n", "axis", "counts/unit",
-                  "velocity", "acceleration", "soft limit low", "soft limit high", "home", "output");
-    out << line;
-    std::snprintf(line, sizeof line, "%-6s %-12s %-12s %-13s %-22s %-22s %-7s\n", "", "", "[units/s]", "[units/s^2]",
-                  "[units (counts)]", "[units (counts)]", "[input]");
-    out << line;
-    for (int index = 0; index < AXIS_COUNT; ++index) {
-        const EffectiveAxis& axis = check.axes[static_cast<std::size_t>(index)];
-        const std::string home =
-            axis.homeInput.value == -1 ? "none" : NumberText(axis.homeInput.value);
-        std::snprintf(line, sizeof line, "%-6s %-12s %-12s %-13s %-22s %-22s %-7s %s\n",
-                      trelk::AXIS_ELEMENTS[index], Cell(axis.countsPerUnit, NumberText(axis.countsPerUnit.value)).c_str(),
-                      Cell(axis.maxVelocity, NumberText(axis.maxVelocity.value)).c_str(),
-                      Cell(axis.maxAcceleration, NumberText(axis.maxAcceleration.value)).c_str(),
-                      SoftLimit(axis, axis.softLimitLo).c_str(), SoftLimit(axis, axis.softLimitHi).c_str(),
-                      Cell(axis.homeInput, home).c_str(),
-                      Cell(axis.outputType, OutputName(axis.outputType.value)).c_str());
-        out << line;
-    }
-    return out.str();
-}
-
 int RunCheckConfig(Output& output, const std::string& path) {
     const ConfigCheck check = CheckConfigFile(path);
     std::string text = FormatConfigCheck(path, check);
@@ -476,3 +317,4 @@ int RunCheckConfig(Output& output, const std::string& path) {
 }
 
 }  // namespace trelkctl
+
