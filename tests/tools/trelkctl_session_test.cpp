@@ -292,6 +292,27 @@ TEST_F(TrelkctlTest, WrongCommandLineOrConfigurationSendsNothing) {
     }
 }
 
+// The commands that only look still connect, and connecting takes the controller over:
+// their pages say so.
+TEST(TrelkctlHelp, PagesOfTheCommandsThatLookSayConnectingTakesTheControllerOver) {
+    const std::filesystem::path folder = std::filesystem::path(TRELK_TOOLS_TEST_DIR) / "TrelkctlHelp";
+    for (const char* command : {"status", "watch", "stats", "trace"}) {
+        SCOPED_TRACE(command);
+        const TrelkctlResult help = RunTrelkctl(folder, {"help", command});
+        ASSERT_EQ(help.exitStatus, 0) << help.err;
+        std::string words;  // the page without its line breaks
+        for (char c : help.out) {
+            const bool space = c == ' ' || c == '\n';
+            if (space && (words.empty() || words.back() == ' ')) continue;
+            words += space ? ' ' : c;
+        }
+        EXPECT_NE(words.find("Connecting takes the controller over: it disarms the controller and downloads this "
+                             "configuration, and a host that had a session with it loses it"),
+                  std::string::npos)
+            << help.out;
+    }
+}
+
 // Every exit status trelkctl can end with is on its help page (and so on its manual page).
 TEST(TrelkctlHelp, ExitStatusListsEveryCode) {
     const std::filesystem::path folder = std::filesystem::path(TRELK_TOOLS_TEST_DIR) / "TrelkctlHelp";

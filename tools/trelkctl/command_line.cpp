@@ -68,6 +68,10 @@ void RequirePositive(double value, const std::string& what) {
 
 const std::string SESSION_SYNOPSIS = "trelkctl [OPTIONS] ";
 
+const std::string TAKES_OVER =
+    "Connecting takes the controller over: it disarms the controller and downloads this configuration, and a "
+    "host that had a session with it loses it (trelkctl discover only looks).";
+
 // One command of the grammar: its name, page and the options that fill a Command.
 struct CommandForm {
     const char* name;
@@ -155,9 +159,10 @@ std::vector<CommandForm> BuildForms() {
           "Prints the arm state, every axis (position in user units, whether its motion is in progress, whether "
           "its position is changing, its motion sequence id, home found, following error in counts), the "
           "digital inputs and outputs of ports 11 to 14 (bit 0 first) and the encoder counts, all from the "
-          "status the controller reported last. Connecting takes the controller over: it disarms the controller and downloads this configuration, and a host that had a session with it loses it (trelkctl discover only looks).\n\n"
-          "With --json the status is one JSON object on one line (other lines, such as notifications, never "
-          "start with '{'): serial (text), armed, follow_error_bits (bit i = axis i), axes (eight objects X to E: "
+          "status the controller reported last. " +
+              TAKES_OVER + "\n\n"
+          "With --json the status is one JSON object on one line, and standard output holds nothing else: the "
+          "notifications and trelkctl's other lines go to standard error. Its fields: serial (text), armed, follow_error_bits (bit i = axis i), axes (eight objects X to E: "
           "axis, position [units], in_motion, moving, sequence_id, home_found, follow_error [counts]), inputs and "
           "outputs (objects keyed \"11\" to \"14\": the port's bits as a number, bit 0 = input or output 0), "
           "encoders (sixteen counts). watch --json prints the same object with time_s [s] first, once per "
@@ -177,7 +182,7 @@ std::vector<CommandForm> BuildForms() {
           "refusals and commands left without an answer, the round trip from a status request to its reply "
           "(least, mean and greatest) and how long ago the newest reply came; then, since the library started, "
           "the links dropped for want of a reply (link timeouts) and the connections made after the first. "
-          "watch prints the same figures as one line below each status line.\n\nConnecting takes the controller over: it disarms the controller and downloads this configuration, and a host that had a session with it loses it (trelkctl discover only looks).",
+          "watch prints the same figures as one line below each status line.\n\n" + TAKES_OVER,
           "trelkctl stats\ntrelkctl arm move X 10 disarm stats"},
          [](CLI::App&, Command&) { return [] {}; }});
 
@@ -193,7 +198,7 @@ std::vector<CommandForm> BuildForms() {
           "controller that restarted) the watch connects again by itself and goes on; the new connection downloads "
           "the configuration again, which leaves the controller disarmed. When another host opens a session with "
           "the controller the watch ends (RESULT_SESSION_MISMATCH) and leaves the controller to that host: it does "
-          "not take it back. Ctrl-C ends the watch and the session.\n\nConnecting takes the controller over: it disarms the controller and downloads this configuration, and a host that had a session with it loses it (trelkctl discover only looks).",
+          "not take it back. Ctrl-C ends the watch and the session.\n\n" + TAKES_OVER,
           "trelkctl watch 10\ntrelkctl watch 5 --interval 100 --axes XYZA --port 12"},
          [](CLI::App& app, Command& command) -> std::function<void()> {
              app.add_option("SECONDS", command.seconds, "how long to watch [s]")->required()->check(NUMBER);
