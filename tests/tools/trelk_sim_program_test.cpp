@@ -163,24 +163,31 @@ TEST(TrelkSimProgram, SecondClientTakesTheControllerOverAndTheFirstSaysSo) {
         std::vector<std::string> first;
         const char* running;  // in the first client's output once its command runs
         const char* ending;   // after the reason on its standard error
+        std::vector<std::string> second = {"status"};
     };
     const std::vector<Case> cases = {
         {"move", {"arm", "move", "X", "500", "--speed", "600", "status"}, "Starting motion", " [RESULT_SESSION_MISMATCH (6)]"},
         {"watch", {"watch", "6", "--interval", "100", "status"}, "> watch",
          "; the watch does not take the controller back [RESULT_SESSION_MISMATCH (6)]"},
+        {"two watches", {"watch", "6", "--interval", "100", "status"}, "> watch",
+         "; the watch does not take the controller back [RESULT_SESSION_MISMATCH (6)]",
+         {"watch", "1", "--interval", "100"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ChildProcess simulator(folder, std::string("trelk-sim-") + c.name);
+        const std::string tag = std::string(c.name) == "two watches" ? "watches" : c.name;
+        ChildProcess simulator(folder, "trelk-sim-" + tag);
         ASSERT_TRUE(simulator.Start(TRELK_SIM_PROGRAM, {"--no-input"}));
-        ChildProcess first(folder, std::string("first-") + c.name);
+        ChildProcess first(folder, "first-" + tag);
         std::vector<std::string> arguments = {"--config", TRELK_TOOLS_TEST_CONFIG};
         arguments.insert(arguments.end(), c.first.begin(), c.first.end());
         ASSERT_TRUE(first.Start(TRELKCTL_PROGRAM, arguments));
         ASSERT_TRUE(Eventually([&] { return first.Stdout().find(c.running) != std::string::npos; }))
             << first.Stdout() << first.Stderr();
 
-        const TrelkctlResult second = RunTrelkctl(folder, {"--config", TRELK_TOOLS_TEST_CONFIG, "status"});
+        std::vector<std::string> secondArguments = {"--config", TRELK_TOOLS_TEST_CONFIG};
+        secondArguments.insert(secondArguments.end(), c.second.begin(), c.second.end());
+        const TrelkctlResult second = RunTrelkctl(folder, secondArguments);
         EXPECT_EQ(second.exitStatus, 0) << second.out << second.err;
         const std::optional<int> firstExit = first.WaitForExit(std::chrono::seconds(20));
         ASSERT_TRUE(firstExit.has_value()) << first.Stdout();

@@ -128,13 +128,19 @@ bool Session::Connect(Clock::time_point deadline) {
             nextExchange_ = Clock::now();
             try {
                 Settle();
+                takenOver_ = false;  // a mismatch while the session came up was none of this one's
                 return true;
             } catch (const SessionFailure& failure) {
                 // Nothing answered for the session (its opening datagram is not acknowledged and
                 // may be lost): a connection that never came up is tried again like a search.
                 Disconnect();
                 if (Clock::now() >= deadline) throw;
-                output_.Line(std::string("the session did not come up (") + failure.what() + "); connecting again");
+                // A mismatch this early is the controller answering without the new session:
+                // a host that lost its own to this one may have closed it on its way out.
+                const std::string why = failure.code() == RESULT_SESSION_MISMATCH
+                                            ? "the controller answered without it"
+                                            : std::string(failure.what());
+                output_.Line("the session did not come up (" + why + "); connecting again");
                 continue;
             }
         }
