@@ -295,7 +295,7 @@ TEST_F(TrelkctlTest, WrongCommandLineOrConfigurationSendsNothing) {
 // The commands that only look still connect, and connecting takes the controller over:
 // their pages say so.
 TEST(TrelkctlHelp, PagesOfTheCommandsThatLookSayConnectingTakesTheControllerOver) {
-    const std::filesystem::path folder = std::filesystem::path(TRELK_TOOLS_TEST_DIR) / "TrelkctlHelp";
+    const std::filesystem::path folder = TestFolder();  // its own: ctest runs the help tests side by side
     for (const char* command : {"status", "watch", "stats", "trace"}) {
         SCOPED_TRACE(command);
         const TrelkctlResult help = RunTrelkctl(folder, {"help", command});
@@ -315,7 +315,7 @@ TEST(TrelkctlHelp, PagesOfTheCommandsThatLookSayConnectingTakesTheControllerOver
 
 // Every exit status trelkctl can end with is on its help page (and so on its manual page).
 TEST(TrelkctlHelp, ExitStatusListsEveryCode) {
-    const std::filesystem::path folder = std::filesystem::path(TRELK_TOOLS_TEST_DIR) / "TrelkctlHelp";
+    const std::filesystem::path folder = TestFolder();  // its own: ctest runs the help tests side by side
     const TrelkctlResult help = RunTrelkctl(folder, {"--help"});
     ASSERT_EQ(help.exitStatus, 0) << help.err;
     const std::string exitStatus = help.out.substr(help.out.find("\nEXIT STATUS\n"));
