@@ -1,9 +1,11 @@
 #include "api/configuration_download.h"
 
+#include "base/millisecond_clock.h"
 #include "base/notifications.h"
 #include "base/product.h"
 #include "commands/arm.h"
 #include "config/config_download.h"
+#include "link/session.h"
 
 namespace trelk {
 
@@ -25,7 +27,10 @@ ResultCode DownloadConfig(Library& library, ExchangeHandOff& waitsLetExchangeRun
         return RESULT_WRONG_ARM_STATE;
     }
     SendArmRequest(state.link, state.status, false, 0, notifier, waitsLetExchangeRun);
-    return SendConfiguration(state.link, state.config, notifier, waitsLetExchangeRun);
+    const ResultCode result = SendConfiguration(state.link, state.config, notifier, waitsLetExchangeRun);
+    // The first download that succeeds on a session completes its connection.
+    if (result == RESULT_OK && state.link.awaitingConfiguration) CompleteSession(state.link, MillisecondClock(state));
+    return result;
 }
 
 }  // namespace trelk

@@ -7,7 +7,9 @@ namespace trelk {
 
 // zelAPIDownloadConfig, also run by the connection: a loaded configuration, then
 // online, then disarmed (an armed controller is disarmed and refused), then a
-// disarm and the configuration's records. The waits let the exchange run.
+// disarm and the configuration's records. The first success on a session that
+// awaits its configuration completes the connection (link/session.h). The waits
+// let the exchange run.
 ResultCode DownloadConfig(Library& library, ExchangeHandOff& waitsLetExchangeRun);
 
 }  // namespace trelk

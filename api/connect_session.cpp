@@ -14,10 +14,9 @@ namespace {
 constexpr int DOWNLOAD_ATTEMPTS = 10;
 constexpr unsigned DOWNLOAD_RETRY_PAUSE_MS = 10;
 
-ResultCode StartSession(Library& library, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
-                        std::int32_t linkTimeout, ExchangeHandOff& waitsLetExchangeRun) {
+// The download tried up to ten times on a session that awaits its configuration.
+ResultCode RunDownloadAttempts(Library& library, ExchangeHandOff& waitsLetExchangeRun) {
     LinkRecord& link = library.state.link;
-    OpenSession(link, reply, cyclePeriod, library.notifier, waitsLetExchangeRun);
     bool downloaded = false;
     for (int attempt = 0; attempt < DOWNLOAD_ATTEMPTS && !downloaded; ++attempt) {
         downloaded = DownloadConfig(library, waitsLetExchangeRun) == RESULT_OK;
@@ -29,19 +28,28 @@ ResultCode StartSession(Library& library, std::uint8_t (&reply)[DEVICE_INFO_LENG
         // says why); there is nothing left to download to.
         if (!link.online) return RESULT_OFFLINE;
     }
-    // The link stays up without a configuration: the caller may load one and download.
+    // The link stays up without a configuration: the caller may load one and
+    // download, or connect again, which runs these attempts again.
     if (!downloaded) {
-        LeaveSessionUnconfigured(link);
+        LeaveSessionUnconfigured(link, MillisecondClock(library.state));
         return RESULT_CONFIG_ERROR;
     }
-    CompleteSession(link, reply, cyclePeriod, linkTimeout, MillisecondClock(library.state));
     return RESULT_OK;
+}
+
+ResultCode StartSession(Library& library, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
+                        std::int32_t linkTimeout, ExchangeHandOff& waitsLetExchangeRun) {
+    OpenSession(library.state.link, reply, cyclePeriod, linkTimeout, MillisecondClock(library.state),
+                library.notifier, waitsLetExchangeRun);
+    return RunDownloadAttempts(library, waitsLetExchangeRun);
 }
 }  // namespace
 
 ResultCode Connect(Library& library, const char* serialFilter, std::int32_t cyclePeriod, std::int32_t linkTimeout,
                    ExchangeHandOff& waitsLetExchangeRun) {
     if (library.state.link.online) {
+        // A session whose download never succeeded is not a connection yet.
+        if (library.state.link.awaitingConfiguration) return RunDownloadAttempts(library, waitsLetExchangeRun);
         PostNotification(library.notifier, "Morvo is already Online");
         return RESULT_OK;
     }

@@ -8,9 +8,11 @@
 
 namespace trelk {
 
-// zelAPIConnect: refuses while online, parses the serial filter, then connects.
-// Every wait of the connection (discovery polls, the session's pause, the
-// download) lets the exchange run.
+// zelAPIConnect: refuses while online ("already Online"), but on a session whose
+// download never succeeded runs the download attempts again and returns their
+// result; else parses the serial filter, then connects. Every wait of the
+// connection (discovery polls, the session's pause, the download) lets the
+// exchange run.
 ResultCode Connect(Library& library, const char* serialFilter, std::int32_t cyclePeriod, std::int32_t linkTimeout,
                    ExchangeHandOff& waitsLetExchangeRun);
 

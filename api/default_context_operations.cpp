@@ -4,6 +4,7 @@
 #include "base/library.h"
 #include "link/acknowledgement.h"
 #include "link/disarm_report.h"
+#include "link/discovery.h"
 
 namespace trelk {
 
@@ -16,6 +17,12 @@ AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* rece
 
 void ReportDisarm(StatusRecord& status, const StatusImage& previous, const StatusImage& next) {
     ReportDisarm(status, previous, next, TheLibrary().notifier);
+}
+
+DeviceInfoVerdict JudgeDeviceInfo(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
+                                  std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::size_t length,
+                                  std::uint32_t source) {
+    return JudgeDeviceInfo(link, adapter, filter, reply, length, source, TheLibrary().notifier);
 }
 
 }  // namespace trelk

@@ -34,9 +34,12 @@ struct LinkRecord {
     std::unique_ptr<UdpEndpoint> retiredCommandEndpoint;
     // The command path waits for the controller with the exchange lock let go.
     bool commandWaiting = false;
-    // Online, but the connection's download is still under way: its link timeout
-    // and reply time are not set yet, so the data exchange does not judge the link by them.
-    bool completingConnection = false;
+    // Online with a session whose configuration download has not succeeded yet (under
+    // way, or every attempt failed). The serial number and cycle period of the connect
+    // that opened it wait here until a download succeeds.
+    bool awaitingConfiguration = false;
+    std::uint32_t openingSerialNumber = 0;
+    std::uint16_t openingCyclePeriod = 0;
     bool online = false;
     // The controller's address as text for the texts, and as the binary value
     // (network byte order) every send and every reply check uses; set together.

@@ -3,6 +3,7 @@
 #include "base/notifications.h"
 #include "base/product.h"
 #include "commands/command_send.h"
+#include "commands/finite_argument.h"
 
 namespace trelk {
 
@@ -39,6 +40,9 @@ ResultCode ExecuteMove(const LinkRecord& link, const StatusRecord& status, Machi
                        std::int32_t sequenceId, Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
     ResultCode result = RESULT_OK;
     if (!PassesMotionChecks(link, status, "Execute Motion", axis, result, notifier)) return result;
+    if (!AllFinite("Execute Motion", {{"Position", position}, {"Speed", speed}, {"Acceleration", acceleration}},
+                   result, notifier))
+        return result;
     MoveDatagram datagram = CommandDatagram<MoveDatagram>(CODE_MOVE);
     datagram.moveType = static_cast<std::uint16_t>(moveType);
     datagram.axis = static_cast<std::uint16_t>(axis);
@@ -79,6 +83,10 @@ ResultCode ExecuteHoming(const LinkRecord& link, const StatusRecord& status, con
                          std::int32_t reverse, Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
     ResultCode result = RESULT_OK;
     if (!PassesMotionChecks(link, status, "Execute Homing", axis, result, notifier)) return result;
+    // Also where home in place sends only the position: such a value is the caller's fault either way.
+    if (!AllFinite("Execute Homing", {{"Position", position}, {"Speed", speed}, {"Acceleration", acceleration}},
+                   result, notifier))
+        return result;
     const bool homeSensor = config.axisConfig[axis].HomeSensorInput != NO_SENSOR;
     const bool indexPulse = config.useIndexPulse[axis];
     if (!homeSensor && !indexPulse) {

@@ -3,6 +3,7 @@
 #include "base/notifications.h"
 #include "base/product.h"
 #include "commands/command_send.h"
+#include "commands/finite_argument.h"
 
 namespace trelk {
 
@@ -12,7 +13,8 @@ ResultCode SetDACOutput(const LinkRecord& link, std::int32_t, double voltage, No
         PostNotification(notifier, "ERROR: Set DAC Output Failed. %s is currently Offline", PRODUCT_NAME);
         return RESULT_OFFLINE;
     }
-    // Written as the two comparisons so that a voltage that is not a number passes.
+    ResultCode result = RESULT_OK;
+    if (!AllFinite("Set DAC Output", {{"Voltage", voltage}}, result, notifier)) return result;
     if (voltage > 10.0 || voltage < -10.0) {
         PostNotification(notifier, "ERROR: Set DAC Output Failed. Output Voltage must be between 10V and -10V");
         return RESULT_INVALID_ARGUMENT;

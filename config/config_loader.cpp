@@ -1,9 +1,11 @@
 #include "config/config_loader.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "base/notifications.h"
+#include "config/config_keys.h"
 #include "config/config_words.h"
 #include "config/number_text.h"
 #include "config/xml_file.h"
@@ -12,22 +14,10 @@ namespace trelk {
 
 namespace {
 
-constexpr const char* ROOT_ELEMENT = "TRELKConfig";
-
-constexpr const char* AXIS_ELEMENTS[AXIS_COUNT] = {"X-Axis", "Y-Axis", "Z-Axis", "A-Axis",
-                                                   "B-Axis", "C-Axis", "D-Axis", "E-Axis"};
-
-// Channel element names, written without leading zeros: Channel_03 is no channel.
-constexpr const char* CHANNEL_ELEMENTS[ENCODER_CHANNEL_COUNT] = {
-    "Channel_0", "Channel_1", "Channel_2",  "Channel_3",  "Channel_4",  "Channel_5",  "Channel_6",  "Channel_7",
-    "Channel_8", "Channel_9", "Channel_10", "Channel_11", "Channel_12", "Channel_13", "Channel_14", "Channel_15"};
-
-constexpr std::uint16_t HIGHEST_SENSOR_INPUT = 63;
-constexpr std::uint16_t DEFAULT_SENSOR_DEBOUNCE = 5;
-constexpr float DEFAULT_ANALOG_SPINDLE_SCALE = 100.0f;
+constexpr std::uint16_t HIGHEST_SENSOR_INPUT = static_cast<std::uint16_t>(HIGHEST_INPUT);
 constexpr std::uint16_t AUX_WORD_VALUE = 10;
-constexpr std::int32_t DEFAULT_ENCODER_DEBOUNCE = 10;
-constexpr std::int32_t HIGHEST_ENCODER_DEBOUNCE = 63;
+constexpr std::int32_t DEFAULT_ENCODER_DEBOUNCE = static_cast<std::int32_t>(CHANNEL_KEYS[CHANNEL_DEBOUNCE].defaultValue);
+constexpr std::int32_t HIGHEST_ENCODER_DEBOUNCE = static_cast<std::int32_t>(CHANNEL_KEYS[CHANNEL_DEBOUNCE].highest);
 
 constexpr const char* SENSOR_HIGH_MESSAGE =
     "ERROR: Invalid Limit Sensor High Index. Valid values: 0 - 63, or -1 (undefined)";
@@ -51,23 +41,52 @@ bool IsValidSensorWord(std::uint16_t word) {
     return word == NO_SENSOR || word <= HIGHEST_SENSOR_INPUT;
 }
 
-std::int32_t ReadWordCode(CXMLFile& file, const char* axis, const char* key, const char* subkey,
-                          std::span<const WordCode> table) {
+// One key of an axis (section: the axis element), or of the root (section: the key's
+// element, key: the channel element or none).
+float ReadDecimal(CXMLFile& file, const char* section, const char* key, const char* subkey, const ConfigKey& entry) {
+    return file.ReadFloat(section, key, subkey, static_cast<float>(entry.defaultValue));
+}
+
+std::int32_t ReadInteger(CXMLFile& file, const char* section, const char* key, const char* subkey,
+                         const ConfigKey& entry) {
+    return file.ReadInt(section, key, subkey, static_cast<std::int32_t>(entry.defaultValue));
+}
+
+float AxisDecimal(CXMLFile& file, const char* axis, AxisKey which) {
+    const ConfigKey& entry = AXIS_KEYS[which];
+    return ReadDecimal(file, axis, entry.key, entry.subkey, entry);
+}
+
+std::int32_t AxisInteger(CXMLFile& file, const char* axis, AxisKey which) {
+    const ConfigKey& entry = AXIS_KEYS[which];
+    return ReadInteger(file, axis, entry.key, entry.subkey, entry);
+}
+
+std::int32_t GlobalInteger(CXMLFile& file, GlobalKey which) {
+    return ReadInteger(file, GLOBAL_KEYS[which].key, nullptr, nullptr, GLOBAL_KEYS[which]);
+}
+
+std::int32_t AxisWordCode(CXMLFile& file, const char* axis, AxisKey which) {
+    const ConfigKey& entry = AXIS_KEYS[which];
     char text[32];
     try {
-        file.ReadString(axis, key, subkey, text);
+        file.ReadString(axis, entry.key, entry.subkey, text);
     } catch (const CXMLFile::CXMLFileException&) {
-        throw ValueTooLong{axis, key, subkey};
+        throw ValueTooLong{axis, entry.key, entry.subkey};
     }
     for (char* c = text; *c; ++c) {
         if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
     }
-    return CodeOfWord(table, text);
+    return CodeOfWord(entry.words, text);
 }
 
+// A product beyond the float range gives 0.0, as an overflowing number in the file
+// does: no record holds an infinity.
 float ScaledAcceleration(float countsPerUnit, float maxAcceleration) {
     if (countsPerUnit == 0.0f || maxAcceleration == 0.0f) return 0.0f;
-    return NearestFloat(static_cast<double>(countsPerUnit) * static_cast<double>(maxAcceleration) / 1'000'000.0);
+    const float scaled =
+        NearestFloat(static_cast<double>(countsPerUnit) * static_cast<double>(maxAcceleration) / 1'000'000.0);
+    return std::isinf(scaled) ? 0.0f : scaled;
 }
 
 // Reads one axis in the order of its keys, writing each value as it is read, so
@@ -75,86 +94,87 @@ float ScaledAcceleration(float countsPerUnit, float maxAcceleration) {
 // RESULT_OK, or RESULT_INVALID_ARGUMENT after posting the failed check.
 ResultCode LoadAxis(CXMLFile& file, const char* axis, AxisConfig& record, PidConfig& pid, bool& useIndexPulse,
                     Notifier& notifier) {
-    record.MaxAcceleration = file.ReadFloat(axis, "MaxAcceleration", nullptr, 0.0f);
-    record.MaxVelocity = file.ReadFloat(axis, "MaxVelocity", nullptr, 0.0f);
-    record.CountsPerUnit = file.ReadFloat(axis, "CountsPerUnit", nullptr, 0.0f);
+    record.MaxAcceleration = AxisDecimal(file, axis, AXIS_MAX_ACCELERATION);
+    record.MaxVelocity = AxisDecimal(file, axis, AXIS_MAX_VELOCITY);
+    record.CountsPerUnit = AxisDecimal(file, axis, AXIS_COUNTS_PER_UNIT);
     record.MaxAccelerationScaled = ScaledAcceleration(record.CountsPerUnit, record.MaxAcceleration);
-    record.MaxError_F = file.ReadInt(axis, "MaxError_F", nullptr, 0);
-    record.BackLashCounts = file.ReadInt(axis, "BackLashCounts", nullptr, 0);
-    record.BackLashSpeed = file.ReadInt(axis, "BackLashSpeed", nullptr, 0);
+    record.MaxError_F = AxisInteger(file, axis, AXIS_MAX_ERROR_F);
+    record.BackLashCounts = AxisInteger(file, axis, AXIS_BACKLASH_COUNTS);
+    record.BackLashSpeed = AxisInteger(file, axis, AXIS_BACKLASH_SPEED);
 
     std::memset(&pid, 0, sizeof pid);
-    pid.P = file.ReadInt(axis, "PID_Filter", "P", 0);
-    pid.I = file.ReadInt(axis, "PID_Filter", "I", 0);
-    pid.D = file.ReadInt(axis, "PID_Filter", "D", 0);
-    pid.VelFeedForward = file.ReadInt(axis, "PID_Filter", "VelFeedForward", 0);
-    pid.LowPassFilter = file.ReadInt(axis, "PID_Filter", "LowPassFilter", 0);
+    pid.P = AxisInteger(file, axis, AXIS_PID_P);
+    pid.I = AxisInteger(file, axis, AXIS_PID_I);
+    pid.D = AxisInteger(file, axis, AXIS_PID_D);
+    pid.VelFeedForward = AxisInteger(file, axis, AXIS_PID_VEL_FEED_FORWARD);
+    pid.LowPassFilter = AxisInteger(file, axis, AXIS_PID_LOW_PASS_FILTER);
     pid.MaxError_F = record.MaxError_F;
-    pid.MaxError_I = file.ReadInt(axis, "PID_Filter", "MaxError_I", 0);
-    pid.Deadband = file.ReadInt(axis, "PID_Filter", "Deadband", 0);
-    pid.Offset = file.ReadInt(axis, "PID_Filter", "Offset", 0);
+    pid.MaxError_I = AxisInteger(file, axis, AXIS_PID_MAX_ERROR_I);
+    pid.Deadband = AxisInteger(file, axis, AXIS_PID_DEADBAND);
+    pid.Offset = AxisInteger(file, axis, AXIS_PID_OFFSET);
 
-    record.ControlOutputType = ReadWordCode(file, axis, "ControlOutput", "Type", CONTROL_OUTPUT_TYPES);
-    record.ControlOutputIndex = file.ReadInt(axis, "ControlOutput", "Index", 0);
-    record.FeedbackSource = ReadWordCode(file, axis, "Feedback", "Source", FEEDBACK_SOURCES);
-    record.FeedbackIndex = file.ReadInt(axis, "Feedback", "Index", 0);
-    record.FeedbackGain = file.ReadFloat(axis, "Feedback", "Gain", 1.0f);
-    record.ControlInputSource = ReadWordCode(file, axis, "ControlInput", "Source", CONTROL_INPUT_SOURCES);
-    record.ControlInputIndex = file.ReadInt(axis, "ControlInput", "Index", 0);
-    record.ControlInputGain = file.ReadFloat(axis, "ControlInput", "Gain", 1.0f);
+    record.ControlOutputType = AxisWordCode(file, axis, AXIS_OUTPUT_TYPE);
+    record.ControlOutputIndex = AxisInteger(file, axis, AXIS_OUTPUT_INDEX);
+    record.FeedbackSource = AxisWordCode(file, axis, AXIS_FEEDBACK_SOURCE);
+    record.FeedbackIndex = AxisInteger(file, axis, AXIS_FEEDBACK_INDEX);
+    record.FeedbackGain = AxisDecimal(file, axis, AXIS_FEEDBACK_GAIN);
+    record.ControlInputSource = AxisWordCode(file, axis, AXIS_INPUT_SOURCE);
+    record.ControlInputIndex = AxisInteger(file, axis, AXIS_INPUT_INDEX);
+    record.ControlInputGain = AxisDecimal(file, axis, AXIS_INPUT_GAIN);
 
     // Soft limits count only when enabled with exactly 1; otherwise the widest
     // range keeps the controller from ever meeting them.
-    const std::int32_t softLimitEnable = file.ReadInt(axis, "Limits", "SoftLimitEnable", 0);
-    record.SoftLimitHi = file.ReadInt(axis, "Limits", "SoftLimitHi", 0);
-    record.SoftLimitLo = file.ReadInt(axis, "Limits", "SoftLimitLo", 0);
+    const std::int32_t softLimitEnable = AxisInteger(file, axis, AXIS_SOFT_LIMIT_ENABLE);
+    record.SoftLimitHi = AxisInteger(file, axis, AXIS_SOFT_LIMIT_HI);
+    record.SoftLimitLo = AxisInteger(file, axis, AXIS_SOFT_LIMIT_LO);
     if (softLimitEnable != 1) {
         record.SoftLimitHi = std::numeric_limits<std::int32_t>::max();
         record.SoftLimitLo = std::numeric_limits<std::int32_t>::min();
     }
 
-    record.SensorHi = LowHalf(file.ReadInt(axis, "Limits", "SensorHi", -1));
+    record.SensorHi = LowHalf(AxisInteger(file, axis, AXIS_SENSOR_HI));
     if (!IsValidSensorWord(record.SensorHi)) {
         PostNotification(notifier, "%s", SENSOR_HIGH_MESSAGE);
         return RESULT_INVALID_ARGUMENT;
     }
-    record.SensorLo = LowHalf(file.ReadInt(axis, "Limits", "SensorLo", -1));
+    record.SensorLo = LowHalf(AxisInteger(file, axis, AXIS_SENSOR_LO));
     if (!IsValidSensorWord(record.SensorLo)) {
         PostNotification(notifier, "%s", SENSOR_LOW_MESSAGE);
         return RESULT_INVALID_ARGUMENT;
     }
-    record.HomeSensorInput = LowHalf(file.ReadInt(axis, "Homing", "SensorInput", -1));
+    record.HomeSensorInput = LowHalf(AxisInteger(file, axis, AXIS_HOME_SENSOR_INPUT));
     if (!IsValidSensorWord(record.HomeSensorInput)) {
         PostNotification(notifier, "%s", HOME_SENSOR_MESSAGE);
         return RESULT_INVALID_ARGUMENT;
     }
 
     // The limit keys cross over: the low-limit key marks the high-limit word.
-    if (file.ReadInt(axis, "Limits", "SensorLoActiveLow", 0) == 1) record.SensorHi |= SENSOR_ACTIVE_LOW;
-    if (file.ReadInt(axis, "Limits", "SensorHiActiveLow", 0) == 1) record.SensorLo |= SENSOR_ACTIVE_LOW;
-    if (file.ReadInt(axis, "Homing", "SensorActiveLow", 0) == 1) record.HomeSensorInput |= SENSOR_ACTIVE_LOW;
-    useIndexPulse = file.ReadInt(axis, "Homing", "UseIndexPulse", 0) != 0;
+    if (AxisInteger(file, axis, AXIS_SENSOR_LO_ACTIVE_LOW) == 1) record.SensorHi |= SENSOR_ACTIVE_LOW;
+    if (AxisInteger(file, axis, AXIS_SENSOR_HI_ACTIVE_LOW) == 1) record.SensorLo |= SENSOR_ACTIVE_LOW;
+    if (AxisInteger(file, axis, AXIS_HOME_SENSOR_ACTIVE_LOW) == 1) record.HomeSensorInput |= SENSOR_ACTIVE_LOW;
+    useIndexPulse = AxisInteger(file, axis, AXIS_USE_INDEX_PULSE) != 0;
     return RESULT_OK;
 }
 
 void LoadInputsAndOutputs(CXMLFile& file, MachineConfiguration& config) {
     IoConfig& io = config.ioConfig;
-    io.SensorDebounce = LowHalf(file.ReadInt("SensorDebounce", nullptr, nullptr, DEFAULT_SENSOR_DEBOUNCE));
+    io.SensorDebounce = LowHalf(GlobalInteger(file, GLOBAL_SENSOR_DEBOUNCE));
     // Any non-zero value marks the E-stop active low; its input number is not checked.
-    const std::int32_t eStopActiveLow = file.ReadInt("EStopActiveLow", nullptr, nullptr, 0);
-    io.EStopInput = LowHalf(file.ReadInt("EStopInput", nullptr, nullptr, -1));
+    const std::int32_t eStopActiveLow = GlobalInteger(file, GLOBAL_ESTOP_ACTIVE_LOW);
+    io.EStopInput = LowHalf(GlobalInteger(file, GLOBAL_ESTOP_INPUT));
     if (eStopActiveLow != 0) io.EStopInput |= SENSOR_ACTIVE_LOW;
 
-    io.AnalogSpindleScale = file.ReadFloat("AnalogSpindleScale", nullptr, nullptr, DEFAULT_ANALOG_SPINDLE_SCALE);
+    io.AnalogSpindleScale = ReadDecimal(file, GLOBAL_KEYS[GLOBAL_ANALOG_SPINDLE_SCALE].key, nullptr, nullptr,
+                                        GLOBAL_KEYS[GLOBAL_ANALOG_SPINDLE_SCALE]);
     config.analogSpindleScale = io.AnalogSpindleScale;
     for (float& value : io.AuxFloats) value = 0.0f;
     for (std::uint16_t& word : io.AuxWords) word = AUX_WORD_VALUE;
 
     for (int channel = 0; channel < ENCODER_CHANNEL_COUNT; ++channel) {
         const char* name = CHANNEL_ELEMENTS[channel];
-        const std::int32_t polarity = file.ReadInt("EncoderPolarity", name, nullptr, 1);
+        const std::int32_t polarity = ReadInteger(file, CHANNEL_KEYS[CHANNEL_POLARITY].key, name, nullptr, CHANNEL_KEYS[CHANNEL_POLARITY]);
         io.EncoderPolarity[channel] = polarity == 1 || polarity == -1 ? polarity : 1;
-        const std::int32_t debounce = file.ReadInt("EncoderDebounce", name, nullptr, DEFAULT_ENCODER_DEBOUNCE);
+        const std::int32_t debounce = ReadInteger(file, CHANNEL_KEYS[CHANNEL_DEBOUNCE].key, name, nullptr, CHANNEL_KEYS[CHANNEL_DEBOUNCE]);
         io.EncoderDebounce[channel] = static_cast<std::uint16_t>(
             debounce < 0 || debounce > HIGHEST_ENCODER_DEBOUNCE ? DEFAULT_ENCODER_DEBOUNCE : debounce);
     }

@@ -105,11 +105,15 @@ float ParseDecimalFloat(std::string_view text) {
     double magnitude = 0.0;
     const auto [stop, error] = std::from_chars(first, last, magnitude, std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
-        magnitude = LeadingExponent(text, span) + span.exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        // Too large for any double: no value, like text that is not a number.
+        if (LeadingExponent(text, span) + span.exponent > 0) return 0.0f;
+        magnitude = 0.0;  // too small: zero of its sign
     } else if (error != std::errc() || stop != last) {
         return 0.0f;  // cannot happen for text of the form checked above
     }
-    return NearestFloat(span.negative ? -magnitude : magnitude);
+    // Too large for a float likewise: an infinity would travel to the controller.
+    const float value = NearestFloat(span.negative ? -magnitude : magnitude);
+    return std::isinf(value) ? 0.0f : value;
 }
 
 std::int32_t ParseDecimalInt(std::string_view text) {

@@ -9,6 +9,8 @@ namespace trelk {
 // Leading white space, an optional sign, digits with an optional fraction and an
 // optional exponent; the first character that does not fit ends the number. No
 // number at the start gives 0.0. Rounded first to double, then to the nearest float.
+// A number too large for a float (its nearest float an infinity) counts as no
+// number and gives 0.0 too: the result is always finite.
 float ParseDecimalFloat(std::string_view text);
 
 // Leading white space, an optional sign, decimal digits up to the first non-digit.

@@ -25,8 +25,9 @@
  * zelAPIOpenConsole, zelAPIGetConsoleQuitEvent and zelAPIGetLastNotification
  * belong to neither path and may be called from any thread at any time.
  * While zelAPIConnect downloads the configuration the link is already online: the
- * exchange path keeps the status current, and the link timeout counts from the end
- * of the connection. When the data exchange drops the link (link timeout, session
+ * exchange path keeps the status current and watches the link with the connect's
+ * link timeout from the session's opening; the timeout counts again from the end of
+ * the download attempts. When the data exchange drops the link (link timeout, session
  * mismatch, firmware refusal) while a command waits for its answer, the command
  * stops waiting at once and returns RESULT_OFFLINE, posting that the link closed
  * while it waited: whether the controller carried the command out is unknown.
@@ -73,7 +74,8 @@ typedef enum TRELKResultCode {
     RESULT_WRONG_ARM_STATE = 2,  /* motion while disarmed; configuration download while armed */
     RESULT_INVALID_ARGUMENT = 3, /* axis, channel, port, bit, voltage, sensor index out of range; null pointer */
     RESULT_CONTROLLER_ERROR = 4, /* the controller refused, or disarmed by itself */
-    RESULT_NO_RESPONSE = 5,      /* no acknowledgement within the command's tries */
+    RESULT_NO_RESPONSE = 5,      /* no acknowledgement within the command's tries; the command endpoint then
+                                    moves to a fresh port, so a late answer is never taken for a later command's */
     RESULT_SESSION_MISMATCH = 6, /* a status reply belonged to another session; link dropped */
     RESULT_CONFIG_ERROR = 7,     /* configuration file unusable, not loaded, or download failed */
     RESULT_INTERNAL_ERROR = 8    /* the library failed inside itself (out of memory): neither the arguments nor
@@ -123,7 +125,9 @@ TRELK_API int32_t TRELK_CALL zelAPILoadXMLConfig(const char* path);
 
 /* Disarms, then downloads the loaded configuration (8 axis records, 8 servo filter
  * records, the I/O block), each acknowledged. RESULT_CONFIG_ERROR when nothing is
- * loaded, RESULT_OFFLINE, RESULT_WRONG_ARM_STATE when armed, 4 or 5 on an abort. */
+ * loaded, RESULT_OFFLINE, RESULT_WRONG_ARM_STATE when armed, 4 or 5 on an abort.
+ * A record without an answer moves the command endpoint to a fresh port, as every
+ * unanswered command does, so that its late answer cannot be taken for another's. */
 TRELK_API int32_t TRELK_CALL zelAPIDownloadConfig(void);
 
 /* ---- Connection ------------------------------------------------------- */
@@ -132,8 +136,11 @@ TRELK_API int32_t TRELK_CALL zelAPIDownloadConfig(void);
  * downloads the configuration. serialFilter: hexadecimal serial number, "" for any.
  * cyclePeriod [ms], linkTimeout [ms]: a link without a status reply for longer than
  * linkTimeout is dropped by zelCmdDataExchange. RESULT_OK (also when already
- * online), RESULT_OFFLINE, RESULT_INVALID_ARGUMENT (filter not hexadecimal),
- * RESULT_CONFIG_ERROR (online but the download failed ten times). */
+ * online with a configured link), RESULT_OFFLINE, RESULT_INVALID_ARGUMENT (filter not
+ * hexadecimal), RESULT_CONFIG_ERROR (online but the download failed ten times). Called
+ * again while online after RESULT_CONFIG_ERROR, it runs the ten download attempts on
+ * the open session again and returns their result; a successful zelAPIDownloadConfig
+ * completes such a session too. */
 TRELK_API int32_t TRELK_CALL zelAPIConnect(const char* serialFilter, int32_t cyclePeriod, int32_t linkTimeout);
 
 /* Closes the session and releases the link. Always RESULT_OK. */
@@ -157,7 +164,8 @@ TRELK_API int32_t TRELK_CALL zelCmdDataExchange(void);
 
 /* Moves axis 0-7 to position [units] at speed [units/min] with acceleration
  * [units/s^2]. moveType: 4 absolute, 2 relative. sequenceId comes back in the
- * status (zelStatusIsMotionDone). */
+ * status (zelStatusIsMotionDone). A position, speed or acceleration that is not
+ * a finite number (NaN, an infinity) is RESULT_INVALID_ARGUMENT and nothing is sent. */
 TRELK_API int32_t TRELK_CALL zelCmdExecuteMove(uint32_t axis, double position, double speed, double acceleration,
                                                int32_t moveType, int32_t sequenceId);
 
@@ -165,12 +173,13 @@ TRELK_API int32_t TRELK_CALL zelCmdExecuteMove(uint32_t axis, double position, d
 TRELK_API int32_t TRELK_CALL zelCmdCancelMove(uint32_t axis, int32_t cancelOption);
 
 /* Homes axis 0-7 towards its home sensor and/or index pulse (in place when it has
- * neither). speed [units/min], acceleration [units/s^2]; reverse: flag. */
+ * neither). speed [units/min], acceleration [units/s^2]; reverse: flag. Values
+ * that are not finite numbers are refused as by zelCmdExecuteMove. */
 TRELK_API int32_t TRELK_CALL zelCmdExecuteHoming(uint32_t axis, double position, double speed, double acceleration,
                                                  int32_t reverse);
 
-/* Sets the analog output to voltage [V], -10.0 to 10.0 inclusive. The first
- * argument is not used. */
+/* Sets the analog output to voltage [V], -10.0 to 10.0 inclusive; NaN is
+ * RESULT_INVALID_ARGUMENT and nothing is sent. The first argument is not used. */
 TRELK_API int32_t TRELK_CALL zelCmdSetDACOutput(int32_t unused, double voltage);
 
 /* Requests digital output bit of port 0 (bits 0-31) or of ports 11-14 (bits 0-7)

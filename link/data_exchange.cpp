@@ -47,7 +47,7 @@ ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFr
     CountStatusRequestSent(link.statistics, sentAt);
 
     const std::uint32_t now = MillisecondClock(counterFrequency);
-    if (!link.completingConnection && now - link.lastReplyTime > link.linkTimeout) {
+    if (now - link.lastReplyTime > link.linkTimeout) {
         link.statistics.linkTimeouts += 1;
         PostNotification(notifier, "ERROR: Connection has timed out.");
         DisconnectController(link, status, notifier);

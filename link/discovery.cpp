@@ -56,46 +56,61 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
         std::memset(reply, 0, sizeof reply);
         std::uint32_t source = 0;
         const long length = platform::ReceiveFrom(endpoint->socket, reply, sizeof reply, &source, nullptr);
-        const wire::ConstBytes received(reply, length > 0 ? static_cast<std::size_t>(length) : 0);
-        // A controller answers from the address it reports; anything else is not its reply.
-        const ExpectedReply expected{CODE_DISCOVERY, wire::LoadNetworkAddress(received, INFO_CONTROLLER_ADDRESS),
-                                     INFO_CONTROLLER_ADDRESS + 4};
-        if (ClassifyReply(received, source, expected) != REPLY_ACKNOWLEDGED) {
-            PausePoll(endpoint, pollsLetExchangeRun);
-            continue;
+        switch (JudgeDeviceInfo(link, adapter, filter, reply, length > 0 ? static_cast<std::size_t>(length) : 0,
+                                source, notifier)) {
+            case INFO_NOT_A_REPLY:
+                PausePoll(endpoint, pollsLetExchangeRun);
+                break;
+            case INFO_INCOMPATIBLE:
+                incompatibleSeen = true;
+                break;
+            case INFO_ACCEPTED:
+                // Taken by another context since the judgement: passed over all the same.
+                if (link.claims != nullptr && !link.claims->TryClaim(&link, link.controllerNetworkAddress)) break;
+                return SEARCH_ACCEPTED;
+            case INFO_OTHER_SERIAL:
+            case INFO_OTHER_NETWORK:
+            case INFO_HELD_BY_ANOTHER:
+                break;
         }
-        const std::uint32_t serial = MaskedSerial(wire::LoadU32(reply, INFO_SERIAL), filter);
-        wire::StoreU32(reply, INFO_SERIAL, serial);
-        if (filter != 0 && filter != serial) continue;
-
-        const std::uint32_t controller = expected.sender;
-        if (link.claims != nullptr && link.claims->HeldByAnother(&link, controller)) {
-            PostNotification(notifier,
-                             "ERROR: Connection Failed. %s with IP: %s is held by another context of this process\n",
-                             PRODUCT_NAME, FormatDottedAddress(controller).c_str());
-            continue;
-        }
-        SetControllerAddress(link, controller);
-        if ((adapter.netmask & adapter.address) != (adapter.netmask & controller)) {
-            PostNotification(notifier, "ERROR: Connection Failed. %s with IP: %s is on a different network.\n",
-                             PRODUCT_NAME, link.controllerAddress.c_str());
-            continue;
-        }
-        link.adapterAddress = adapterText;
-        link.firmwareVersion = wire::LoadU16(reply, INFO_FIRMWARE);
-        if (link.firmwareVersion >= FIRST_FIRMWARE_NEEDING_NEW_FPGA &&
-            wire::LoadU16(reply, INFO_FPGA) == OLD_FPGA_VERSION) {
-            PostNotification(notifier,
-                "ERROR: Connection failed. TRELK firmware version %04X must have the compatible FPGA version\n",
-                static_cast<unsigned>(link.firmwareVersion));
-            incompatibleSeen = true;
-            continue;
-        }
-        // Taken by another context since the look above: passed over all the same.
-        if (link.claims != nullptr && !link.claims->TryClaim(&link, controller)) continue;
-        return SEARCH_ACCEPTED;
     }
     return incompatibleSeen ? SEARCH_INCOMPATIBLE : SEARCH_NOTHING_ACCEPTED;
+}
+
+DeviceInfoVerdict JudgeDeviceInfo(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
+                                  std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::size_t length,
+                                  std::uint32_t source, Notifier& notifier) {
+    const wire::ConstBytes received(reply, length < sizeof reply ? length : sizeof reply);
+    // A controller answers from the address it reports; anything else is not its reply.
+    const ExpectedReply expected{CODE_DISCOVERY, wire::LoadNetworkAddress(received, INFO_CONTROLLER_ADDRESS),
+                                 INFO_CONTROLLER_ADDRESS + 4};
+    if (ClassifyReply(received, source, expected) != REPLY_ACKNOWLEDGED) return INFO_NOT_A_REPLY;
+    const std::uint32_t serial = MaskedSerial(wire::LoadU32(reply, INFO_SERIAL), filter);
+    wire::StoreU32(reply, INFO_SERIAL, serial);
+    if (filter != 0 && filter != serial) return INFO_OTHER_SERIAL;
+
+    const std::uint32_t controller = expected.sender;
+    if (link.claims != nullptr && link.claims->HeldByAnother(&link, controller)) {
+        PostNotification(notifier,
+                         "ERROR: Connection Failed. %s with IP: %s is held by another context of this process\n",
+                         PRODUCT_NAME, FormatDottedAddress(controller).c_str());
+        return INFO_HELD_BY_ANOTHER;
+    }
+    SetControllerAddress(link, controller);
+    if ((adapter.netmask & adapter.address) != (adapter.netmask & controller)) {
+        PostNotification(notifier, "ERROR: Connection Failed. %s with IP: %s is on a different network.\n",
+                         PRODUCT_NAME, link.controllerAddress.c_str());
+        return INFO_OTHER_NETWORK;
+    }
+    link.adapterAddress = FormatDottedAddress(adapter.address);
+    link.firmwareVersion = wire::LoadU16(reply, INFO_FIRMWARE);
+    if (link.firmwareVersion >= FIRST_FIRMWARE_NEEDING_NEW_FPGA && wire::LoadU16(reply, INFO_FPGA) == OLD_FPGA_VERSION) {
+        PostNotification(notifier,
+                         "ERROR: Connection failed. TRELK firmware version %04X must have the compatible FPGA version\n",
+                         static_cast<unsigned>(link.firmwareVersion));
+        return INFO_INCOMPATIBLE;
+    }
+    return INFO_ACCEPTED;
 }
 
 }  // namespace trelk

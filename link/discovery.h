@@ -45,6 +45,29 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
                             std::uint8_t (&reply)[DEVICE_INFO_LENGTH], Notifier& notifier,
                             ExchangeHandOff& pollsLetExchangeRun);
 
+// What one datagram received during a search is to it.
+enum DeviceInfoVerdict : int {
+    INFO_NOT_A_REPLY,    // not a device-information reply from the address it reports
+    INFO_OTHER_SERIAL,   // a controller the serial filter does not pick
+    INFO_HELD_BY_ANOTHER,  // a controller another context of the process holds (posted)
+    INFO_OTHER_NETWORK,  // a controller outside the adapter's network (posted)
+    INFO_INCOMPATIBLE,   // firmware and FPGA that must not run together (posted)
+    INFO_ACCEPTED,
+};
+
+// Judges the first length bytes of reply, received from source on adapter. It masks
+// the serial in reply as compared; from a picked controller on, the link carries its
+// address, and from one on the adapter's network on, adapterAddress and firmwareVersion.
+// What it posts goes to notifier.
+DeviceInfoVerdict JudgeDeviceInfo(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
+                                  std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::size_t length,
+                                  std::uint32_t source, Notifier& notifier);
+
+// The same, posting to the default context.
+DeviceInfoVerdict JudgeDeviceInfo(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
+                                  std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::size_t length,
+                                  std::uint32_t source);
+
 // Sets the controller's address, as text and as the binary value, together.
 void SetControllerAddress(LinkRecord& link, std::uint32_t networkAddress);
 

@@ -18,9 +18,14 @@ constexpr unsigned SESSION_OPEN_PAUSE_MS = 50;
 }  // namespace
 
 void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
-                 Notifier& notifier, ExchangeHandOff& pauseLetsExchangeRun) {
+                 std::int32_t linkTimeout, std::uint32_t now, Notifier& notifier,
+                 ExchangeHandOff& pauseLetsExchangeRun) {
     link.online = true;
-    link.completingConnection = true;
+    link.awaitingConfiguration = true;
+    link.openingSerialNumber = wire::LoadU32(reply, INFO_SERIAL);
+    link.openingCyclePeriod = static_cast<std::uint16_t>(cyclePeriod);
+    link.linkTimeout = static_cast<std::uint16_t>(linkTimeout);
+    link.lastReplyTime = now;
     StartConnectionStatistics(link.statistics);
     const std::uint16_t firmware = wire::LoadU16(reply, INFO_FIRMWARE);
     PostNotification(notifier,
@@ -44,16 +49,14 @@ void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], st
     platform::SleepMilliseconds(SESSION_OPEN_PAUSE_MS);
 }
 
-void CompleteSession(LinkRecord& link, const std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
-                     std::int32_t linkTimeout, std::uint32_t now) {
-    link.serialNumber = wire::LoadU32(reply, INFO_SERIAL);
-    link.cyclePeriod = static_cast<std::uint16_t>(cyclePeriod);
-    link.linkTimeout = static_cast<std::uint16_t>(linkTimeout);
+void CompleteSession(LinkRecord& link, std::uint32_t now) {
+    link.serialNumber = link.openingSerialNumber;
+    link.cyclePeriod = link.openingCyclePeriod;
     link.lastReplyTime = now;
-    link.completingConnection = false;
+    link.awaitingConfiguration = false;
 }
 
-void LeaveSessionUnconfigured(LinkRecord& link) { link.completingConnection = false; }
+void LeaveSessionUnconfigured(LinkRecord& link, std::uint32_t now) { link.lastReplyTime = now; }
 
 void DisconnectController(LinkRecord& link, StatusRecord& status, Notifier& notifier) {
     std::uint8_t close[SESSION_REQUEST_LENGTH] = {};
@@ -76,7 +79,7 @@ void DisconnectController(LinkRecord& link, StatusRecord& status, Notifier& noti
     }
     if (link.claims != nullptr) link.claims->Release(&link);
     link.online = false;
-    link.completingConnection = false;
+    link.awaitingConfiguration = false;
     link.digitalOutputMask = 0;
     link.controllerAddress.clear();
     link.controllerNetworkAddress = 0;

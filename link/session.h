@@ -19,17 +19,21 @@ inline constexpr std::size_t SESSION_REQUEST_LENGTH = 32;
 // Goes online with the controller whose device information reply holds: posts
 // the banner, draws a session id, opens the cyclic endpoint and sends the session
 // open (built in reply, whose tail it carries), then pauses 50 ms, letting the
-// exchange path run.
+// exchange path run. The link timeout (its low 16 bits) and the reply time (now)
+// are this connect's from here on, so that the data exchange watches the link
+// during the download already.
 void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
-                 Notifier& notifier, ExchangeHandOff& pauseLetsExchangeRun);
+                 std::int32_t linkTimeout, std::uint32_t now, Notifier& notifier,
+                 ExchangeHandOff& pauseLetsExchangeRun);
 
-// The connection's completion once its configuration is down.
-void CompleteSession(LinkRecord& link, const std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
-                     std::int32_t linkTimeout, std::uint32_t now);
+// A download succeeded on a session awaiting its configuration: the serial number
+// and cycle period of the connect that opened it are taken, and the reply time
+// starts again at now (no exchange ran on the caller's thread meanwhile).
+void CompleteSession(LinkRecord& link, std::uint32_t now);
 
-// Every download attempt failed: the link stays up unconfigured, with the link
-// timeout and reply time it had before, by which the data exchange judges it again.
-void LeaveSessionUnconfigured(LinkRecord& link);
+// Every download attempt failed: the link stays up, still awaiting its
+// configuration; the reply time starts again at now, as on success.
+void LeaveSessionUnconfigured(LinkRecord& link, std::uint32_t now);
 
 // Session close (if a cyclic endpoint exists), endpoints released, link state and
 // the committed status cleared. A command endpoint on which a command waits

@@ -19,7 +19,7 @@ void DiscardWaitingDatagrams(const UdpEndpoint* endpoint) {
 TransactionResult SendAcknowledged(const LinkRecord& link, const AcknowledgedCommand& command,
                                    wire::ConstBytes datagram, std::uint8_t* receiveBuffer, Notifier& notifier,
                                    ExchangeHandOff& waitsLetExchangeRun) {
-    const UdpEndpoint* endpoint = link.commandEndpoint.get();
+    UdpEndpoint* endpoint = link.commandEndpoint.get();
     DiscardWaitingDatagrams(endpoint);
     SendDatagram(endpoint, link.controllerNetworkAddress, COMMAND_PORT, datagram.data(), datagram.size());
     if (command.pauseMilliseconds > 0) {
@@ -30,6 +30,9 @@ TransactionResult SendAcknowledged(const LinkRecord& link, const AcknowledgedCom
     result.outcome = AwaitAcknowledgement(endpoint, receiveBuffer, command.code, command.tries, result.errorCode,
                                           link.controllerNetworkAddress, notifier, waitsLetExchangeRun);
     CountAwaitOutcome(link.statistics, result.outcome);
+    // The wait is over and the exchange lock held again: nothing else uses the
+    // endpoint now. A retired one (the link dropped meanwhile) is not the link's any more.
+    if (result.outcome == AWAIT_NO_RESPONSE && endpoint != nullptr && !endpoint->retired) RenewEndpoint(*endpoint);
     return result;
 }
 

@@ -2,23 +2,36 @@
 
 namespace trelk {
 
+namespace {
+// A socket bound to localAddress with a system-chosen port, or the closed marker.
+platform::SocketHandle BoundSocket(const char* localAddress) {
+    std::uint32_t address = 0;
+    platform::SocketHandle socket = platform::CreateUdpSocket();
+    if (socket == platform::CLOSED_SOCKET) return socket;
+    if (platform::ParseIPv4(localAddress, address) && platform::AllowBroadcast(socket) &&
+        platform::BindSocket(socket, address, 0)) {
+        return socket;
+    }
+    platform::CloseSocket(socket);
+    return platform::CLOSED_SOCKET;
+}
+}  // namespace
+
 bool OpenEndpoint(UdpEndpoint& endpoint, const char* localAddress) {
     if (endpoint.socket != platform::CLOSED_SOCKET) {
         platform::CloseSocket(endpoint.socket);
         endpoint.socket = platform::CLOSED_SOCKET;
     }
-    std::uint32_t address = 0;
-    platform::SocketHandle socket = platform::CreateUdpSocket();
-    if (socket != platform::CLOSED_SOCKET) {
-        if (platform::ParseIPv4(localAddress, address) && platform::AllowBroadcast(socket) &&
-            platform::BindSocket(socket, address, 0)) {
-            endpoint.socket = socket;
-        } else {
-            platform::CloseSocket(socket);
-        }
-    }
+    endpoint.socket = BoundSocket(localAddress);
     endpoint.localAddress = localAddress ? localAddress : "";
     return endpoint.socket != platform::CLOSED_SOCKET;
+}
+
+void RenewEndpoint(UdpEndpoint& endpoint) {
+    if (endpoint.socket == platform::CLOSED_SOCKET) return;
+    const platform::SocketHandle fresh = BoundSocket(endpoint.localAddress.c_str());
+    platform::CloseSocket(endpoint.socket);
+    endpoint.socket = fresh;
 }
 
 void ReleaseEndpoint(std::unique_ptr<UdpEndpoint>& endpoint) {

@@ -18,6 +18,13 @@ void ReleaseEndpoint(std::unique_ptr<UdpEndpoint>& endpoint);
 // Releases the old endpoint, creates a new one and opens it on localAddress.
 void ReplaceEndpoint(std::unique_ptr<UdpEndpoint>& endpoint, const char* localAddress);
 
+// Moves an open endpoint to a fresh socket on the same local address with a new
+// system-chosen port. The old socket is closed only once the new one is bound, so
+// the new port always differs from the old one; a datagram still on its way to the
+// old port then finds it closed. If no new socket can be bound the endpoint is
+// left closed. A closed endpoint stays closed.
+void RenewEndpoint(UdpEndpoint& endpoint);
+
 // True when the system accepted at least one byte. An endpoint that is missing or
 // closed sends nothing. address is in network byte order.
 bool SendDatagram(const UdpEndpoint* endpoint, std::uint32_t address, std::uint16_t port, const void* bytes,

@@ -2,7 +2,8 @@
 # The main job: installs what is missing, builds, then drives the simulated
 # controller through one session with trelkctl, inside a private network
 # namespace so that nothing reaches a real network: the configuration loaded and
-# downloaded, the drives armed, X and Y moved, Z homed, the status shown, disarmed.
+# downloaded, the drives armed, X and Y moved, the servo axis A turned, Z homed,
+# the status shown, disarmed.
 #
 #   scripts/run-demo.sh          the session on the command line
 #   scripts/run-demo.sh --gui    the sample window against the simulator instead
@@ -21,7 +22,7 @@ for argument in "$@"; do
     case $argument in
         --gui) gui=1 ;;
         -h | --help)
-            sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+            sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
             exit 0
             ;;
         *)
@@ -61,6 +62,7 @@ if [ "${TRELK_IN_PRIVATE_NETWORK:-}" = "1" ]; then
             arm \
             move X 60 --speed 3000 --accel 500 \
             move Y 40 --speed 3000 --accel 500 \
+            move A 90 --speed 5400 --accel 500 \
             home Z --speed 600 --accel 500 \
             status \
             disarm || status=$?

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: first a warnings-as-errors build, then the
-# fuzz target for a bounded time, then the whole suite again under AddressSanitizer
+# fuzz targets for a bounded time, then the whole suite again under AddressSanitizer
 # and UndefinedBehaviorSanitizer, then the two-thread tests and benchmark under
 # ThreadSanitizer. Socket tests run in private network namespaces.
 set -euo pipefail
@@ -21,7 +21,7 @@ scripts/test-dissector.sh build/ci
 scripts/test-packages.sh build/ci
 
 if [ -x scripts/fuzz.sh ]; then
-    echo "== fuzzing the configuration loader"
+    echo "== fuzzing the readers of files and datagrams"
     scripts/fuzz.sh
 fi
 

@@ -153,6 +153,7 @@ Outcome ControllerModel::Move(const Bytes& datagram) {
     state.motion.MoveTo(target, speed * std::fabs(scale), acceleration * std::fabs(scale));
     state.sequenceId = wire::LoadI32(datagram, layout::SEQUENCE_ID);
     state.clampedAtSoftLimit = beyond;
+    if (trace_.axis == axis) trace_.started = true;
     return Acknowledge(code);
 }
 
@@ -214,7 +215,7 @@ Outcome ControllerModel::HomeInPlace(const Bytes& datagram) {
     if (axis >= protocol::AXES || !std::isfinite(position)) return NotUnderstood();
     Axis& state = axes_[axis];
     state.motion.Halt();
-    state.motion.SetPosition(std::round(position * CountsPerUnit(static_cast<int>(axis))));
+    RedefinePosition(state, std::round(position * CountsPerUnit(static_cast<int>(axis))));
     state.homeFound = true;
     state.clampedAtSoftLimit = false;
     return Silent();
@@ -236,7 +237,7 @@ Outcome ControllerModel::ClearPosition(const Bytes& datagram, int axis) {
     Axis& state = axes_[static_cast<std::size_t>(axis)];
     // An axis in motion keeps its position: zeroing it mid-move would jump the profile.
     if (!state.motion.InMotion()) {
-        state.motion.SetPosition(0);
+        RedefinePosition(state, 0);
         state.clampedAtSoftLimit = false;
     }
     return Silent();
@@ -257,6 +258,7 @@ Outcome ControllerModel::AxisConfig(const Bytes& datagram) {
     if (armed_) return Refuse(code, error::ARMED);
     const auto begin = datagram.begin() + static_cast<std::ptrdiff_t>(layout::RECORD);
     axes_[static_cast<std::size_t>(axis)].axisRecord = Bytes(begin, begin + static_cast<std::ptrdiff_t>(layout::RECORD_SIZE));
+    ConfigureServo(axis);
     return Acknowledge(code);
 }
 
@@ -269,6 +271,7 @@ Outcome ControllerModel::PidConfig(const Bytes& datagram) {
     if (armed_) return Refuse(code, error::ARMED);
     const auto begin = datagram.begin() + static_cast<std::ptrdiff_t>(layout::RECORD);
     axes_[static_cast<std::size_t>(axis)].pidRecord = Bytes(begin, begin + static_cast<std::ptrdiff_t>(layout::RECORD_SIZE));
+    ConfigureServo(axis);
     return Acknowledge(code);
 }
 

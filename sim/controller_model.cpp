@@ -42,8 +42,12 @@ Bytes EncodeRefusal(std::uint32_t code, std::uint32_t errorCode) {
 }
 
 ControllerModel::ControllerModel(const Identity& identity, std::uint32_t ownAddress,
-                                 std::chrono::milliseconds watchdogFloor, bool softLimitRefusal)
-    : identity_(identity), address_(ownAddress), softLimitRefusal_(softLimitRefusal), watchdog_(watchdogFloor) {}
+                                 LinkWatchdog watchdog, bool softLimitRefusal, const ServoPlantParameters& servoPlant)
+    : identity_(identity),
+      address_(ownAddress),
+      softLimitRefusal_(softLimitRefusal),
+      watchdog_(watchdog),
+      servoPlant_(servoPlant) {}
 
 void ControllerModel::AdvanceTo(Clock::time_point now) {
     // The watchdog acts at its own instants, whenever the state is looked at: the
@@ -66,16 +70,16 @@ void ControllerModel::TripLinkWatchdog() {
 }
 
 void ControllerModel::AdvanceMotionTo(Clock::time_point now) {
-    bool anyInMotion = false;
+    bool anyInMotion = ServoNeedsPeriods();
     for (const Axis& axis : axes_) anyInMotion = anyInMotion || axis.motion.InMotion();
     if (!motionTime_ || !anyInMotion) {
         motionTime_ = now;
         return;
     }
+    // Fixed steps of simulated time: the same commands give the same motion however
+    // late the state is looked at.
     while (*motionTime_ + MOTION_STEP <= now) {
-        for (Axis& axis : axes_) {
-            if (axis.motion.Step(axis.homeSwitch)) axis.homeFound = true;
-        }
+        for (int axis = 0; axis < protocol::AXES; ++axis) StepAxis(axis);
         *motionTime_ += MOTION_STEP;
     }
 }
@@ -83,8 +87,11 @@ void ControllerModel::AdvanceMotionTo(Clock::time_point now) {
 void ControllerModel::Disarm() {
     armed_ = false;
     watchdog_.Disengage();
-    // Drives off: every axis stands where it is.
-    for (Axis& axis : axes_) axis.motion.Halt();
+    // Drives off: every axis stands where it is (a servo axis's load coasts to a stop).
+    for (Axis& axis : axes_) {
+        axis.motion.Halt();
+        if (axis.servo) axis.servo->Release();
+    }
 }
 
 void ControllerModel::SetArmed(bool armed) {
@@ -92,6 +99,7 @@ void ControllerModel::SetArmed(bool armed) {
         Disarm();
         return;
     }
+    if (!armed_) EngageServos();
     armed_ = true;
     latchedStatus_ = 0;
     latchedFault_ = 0;
@@ -134,7 +142,7 @@ void ControllerModel::SetBufferLevels(std::int32_t vectorLevel, std::int32_t buf
 void ControllerModel::SetPosition(int axis, std::int32_t counts) {
     if (!ValidAxis(axis)) return;
     Axis& state = axes_[static_cast<std::size_t>(axis)];
-    state.motion.SetPosition(counts);
+    RedefinePosition(state, counts);
     state.clampedAtSoftLimit = false;
 }
 
@@ -199,7 +207,9 @@ Bytes ControllerModel::PidConfigRecord(int axis) const {
 Bytes ControllerModel::IoConfigRecord() const { return ioRecord_.value_or(Bytes{}); }
 
 std::int32_t ControllerModel::Position(int axis) const {
-    return ValidAxis(axis) ? ToCounts(axes_[static_cast<std::size_t>(axis)].motion.Position()) : 0;
+    if (!ValidAxis(axis)) return 0;
+    const Axis& state = axes_[static_cast<std::size_t>(axis)];
+    return state.servo ? state.servo->EncoderCounts() : ToCounts(state.motion.Position());
 }
 
 std::int32_t ControllerModel::SequenceId(int axis) const {
@@ -207,11 +217,15 @@ std::int32_t ControllerModel::SequenceId(int axis) const {
 }
 
 std::int32_t ControllerModel::FollowError(int axis) const {
-    return ValidAxis(axis) ? axes_[static_cast<std::size_t>(axis)].followError : 0;
+    if (!ValidAxis(axis)) return 0;
+    const Axis& state = axes_[static_cast<std::size_t>(axis)];
+    return state.servo ? ToCounts(state.servo->FollowError()) : state.followError;
 }
 
 bool ControllerModel::Moving(int axis) const {
-    return ValidAxis(axis) && axes_[static_cast<std::size_t>(axis)].motion.InMotion();
+    if (!ValidAxis(axis)) return false;
+    const Axis& state = axes_[static_cast<std::size_t>(axis)];
+    return state.motion.InMotion() || (state.servo && state.servo->Settling());
 }
 
 bool ControllerModel::HomeFound(int axis) const {
@@ -300,7 +314,7 @@ Bytes ControllerModel::StatusImage() const {
         const Axis& state = axes_[static_cast<std::size_t>(axis)];
         wire::StoreI32(image, layout::SEQUENCE_ID + slot, state.sequenceId);
         wire::StoreI32(image, layout::POSITION + slot, Position(axis));
-        wire::StoreI32(image, layout::FOLLOW_ERROR + slot, state.followError);
+        wire::StoreI32(image, layout::FOLLOW_ERROR + slot, FollowError(axis));
         if (state.homeFound) homeFlags |= static_cast<std::uint16_t>(protocol::HOME_FOUND_AXIS0 << axis);
         // The low byte shows the home switches themselves.
         if (state.homeSwitch.ActiveAt(state.motion.Position())) homeFlags |= static_cast<std::uint16_t>(1u << axis);

@@ -12,6 +12,7 @@
 #include "sim/link_watchdog.h"
 #include "sim/motion.h"
 #include "sim/protocol.h"
+#include "sim/servo_loop.h"
 #include "sim/simulator.h"
 
 namespace trelk::sim {
@@ -22,8 +23,8 @@ using Clock = std::chrono::steady_clock;
 class ControllerModel {
 public:
     ControllerModel(const Identity& identity, std::uint32_t ownAddress,
-                    std::chrono::milliseconds watchdogFloor = LinkWatchdog::DEFAULT_FLOOR,
-                    bool softLimitRefusal = false);
+                    LinkWatchdog watchdog = LinkWatchdog{}, bool softLimitRefusal = false,
+                    const ServoPlantParameters& servoPlant = {});
 
     struct Outcome {
         bool understood = true;       // false: wrong magic, unknown code, wrong length, bad index
@@ -55,6 +56,9 @@ public:
     void SetEncoderCount(int channel, std::int32_t count);
     // Power off and on again (sim/controller_power.cpp).
     void PowerCycle();
+    // Records `periods` servo periods of `axis` from the first one after its next accepted move.
+    void RecordServoTrace(int axis, std::size_t periods);
+    std::vector<ServoSample> ServoTrace() const { return trace_.samples; }
 
     std::uint32_t SessionId() const { return sessionId_; }
     std::uint32_t CyclePeriod() const { return cyclePeriod_; }
@@ -71,7 +75,10 @@ public:
     std::int32_t Position(int axis) const;
     std::int32_t SequenceId(int axis) const;
     std::int32_t FollowError(int axis) const;
+    // The profile runs, or a servo axis is not in position yet after it.
     bool Moving(int axis) const;
+    // The axis drives a DAC with a servo filter that is not all zero (sim/servo_axes.cpp).
+    bool ServoAxis(int axis) const;
     bool HomeFound(int axis) const;
     // The axis stands on a soft limit that its last move was stopped at.
     bool AtSoftLimit(int axis) const;
@@ -94,6 +101,14 @@ private:
         bool clampedAtSoftLimit = false;
         std::optional<Bytes> axisRecord;
         std::optional<Bytes> pidRecord;
+        // A servo axis: the reported position is the load's, the profile is its command.
+        std::optional<ServoLoop> servo;
+    };
+    struct TraceRecording {
+        int axis = -1;
+        std::size_t periods = 0;
+        bool started = false;
+        std::vector<ServoSample> samples;
     };
 
     Outcome HandleDiscovery(const Bytes& datagram) const;
@@ -114,6 +129,16 @@ private:
 
     void Disarm();
     void AdvanceMotionTo(Clock::time_point now);
+    // Servo axes (sim/servo_axes.cpp).
+    void ConfigureServo(int axis);
+    bool ServoNeedsPeriods() const;
+    // One servo period of one axis: its profile, then its servo loop.
+    void StepAxis(int axis);
+    void EngageServos();
+    void RecordTraceSample(int axis);
+    // The axis's position is now `counts` (a set position, home in place, clear): command
+    // and load are taken there together, no motion.
+    void RedefinePosition(Axis& state, double counts);
     // No status request for half the watchdog interval: brake, report the link timeout.
     void TripLinkWatchdog();
     double CountsPerUnit(int axis) const;
@@ -142,6 +167,8 @@ private:
     std::optional<Clock::time_point> motionTime_;
     Clock::time_point now_{};  // the instant the state was last brought up to
     LinkWatchdog watchdog_;
+    ServoPlantParameters servoPlant_;
+    TraceRecording trace_;
 };
 
 // An acknowledgement (code | 0x40000000, error 0) or a refusal (code | 0x60000000, error code).

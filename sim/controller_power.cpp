@@ -9,7 +9,8 @@ namespace trelk::sim {
 // and read the same as before.
 void ControllerModel::PowerCycle() {
     // Its settings are the controller's own, not its memory.
-    ControllerModel fresh(identity_, address_, watchdog_.Floor(), softLimitRefusal_);
+    ControllerModel fresh(identity_, address_, LinkWatchdog(watchdog_.Floor(), watchdog_.Cap()), softLimitRefusal_,
+                          servoPlant_);
     fresh.estop_ = estop_;
     fresh.inputsLow_ = inputsLow_;
     fresh.inputsHigh_ = inputsHigh_;

@@ -4,9 +4,13 @@
 
 namespace trelk::sim {
 
+LinkWatchdog::LinkWatchdog(std::chrono::milliseconds floor, std::chrono::milliseconds cap)
+    : floor_(floor), cap_(cap.count() > 0 ? cap : DEFAULT_CAP) {}
+
 std::chrono::milliseconds LinkWatchdog::Interval(std::uint32_t cyclePeriodMs) const {
-    const std::chrono::milliseconds fromCycle{static_cast<std::int64_t>(cyclePeriodMs) * CYCLES};
-    return std::max(floor_, fromCycle);
+    const std::int64_t period = static_cast<std::int32_t>(cyclePeriodMs);
+    const std::chrono::milliseconds fromCycle{period > 0 ? period * CYCLES : 0};
+    return std::min(cap_, std::max(floor_, fromCycle));
 }
 
 void LinkWatchdog::Feed(Clock::time_point now, std::uint32_t cyclePeriodMs) {

@@ -16,12 +16,16 @@ class LinkWatchdog {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // The interval is this many cycle periods of the session, and never less than the floor.
+    // The interval is this many cycle periods of the session, never less than the
+    // floor and never more than the cap: whatever period a session states, an
+    // unwatched machine is stopped within the cap.
     static constexpr std::uint32_t CYCLES = 100;
     static constexpr std::chrono::milliseconds DEFAULT_FLOOR{1000};
+    static constexpr std::chrono::milliseconds DEFAULT_CAP{5000};
 
-    // A floor of 0 turns the watchdog off.
-    explicit LinkWatchdog(std::chrono::milliseconds floor = DEFAULT_FLOOR) : floor_(floor) {}
+    // A floor of 0 turns the watchdog off. A cap of 0 or less is the default cap;
+    // a cap below the floor wins over it.
+    explicit LinkWatchdog(std::chrono::milliseconds floor = DEFAULT_FLOOR, std::chrono::milliseconds cap = DEFAULT_CAP);
 
     // The host showed itself (an arm, a status request): the interval starts again.
     // A link timeout already reported stays: the drives go off regardless.
@@ -36,10 +40,14 @@ public:
 
     bool Tripped() const { return tripped_; }
     std::chrono::milliseconds Floor() const { return floor_; }
+    std::chrono::milliseconds Cap() const { return cap_; }
+    // The session's cycle period travels as 32 bits and is read as a signed number:
+    // 0 or less gives the floor.
     std::chrono::milliseconds Interval(std::uint32_t cyclePeriodMs) const;
 
 private:
     std::chrono::milliseconds floor_;
+    std::chrono::milliseconds cap_;
     std::optional<Clock::time_point> lastFeed_;
     std::chrono::milliseconds interval_{0};
     bool tripped_ = false;

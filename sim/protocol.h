@@ -207,7 +207,23 @@ inline constexpr std::size_t SOFT_LIMIT_HI = 64;     // i32, counts
 inline constexpr std::size_t SOFT_LIMIT_LO = 68;     // i32, counts
 inline constexpr std::size_t MAX_ERROR_F = 76;       // i32, counts
 static_assert(MAX_ERROR_F + 4 == axis_config_request::RECORD_SIZE);
+inline constexpr std::size_t CONTROL_OUTPUT_TYPE = 24;  // i32, 1 = stepper, 2 = DAC (a servo drive)
 inline constexpr std::int32_t FEEDBACK_ENCODER = 1;
+inline constexpr std::int32_t OUTPUT_DAC = 2;
 }  // namespace axis_record
+
+// Fields of the downloaded 76-byte servo filter record, all i32.
+namespace pid_record {
+inline constexpr std::size_t P = 0;
+inline constexpr std::size_t I = 4;
+inline constexpr std::size_t D = 8;
+inline constexpr std::size_t DEADBAND = 12;
+inline constexpr std::size_t MAX_ERROR_I = 16;  // the integrator limit
+inline constexpr std::size_t OFFSET = 20;
+inline constexpr std::size_t VEL_FEED_FORWARD = 24;
+inline constexpr std::size_t LOW_PASS_FILTER = 28;
+inline constexpr std::size_t MAX_ERROR_F = 72;  // copy of the axis record's following-error limit
+static_assert(MAX_ERROR_F + 4 == pid_config_request::RECORD_SIZE);
+}  // namespace pid_record
 
 }  // namespace trelk::sim::protocol

@@ -20,6 +20,11 @@ void Script::DropNth(std::uint32_t code, int occurrence) {
     rules_.push_back({code, occurrence, seen_[code], Action::Ignore, 0});
 }
 
+void Script::AnswerLateNth(std::uint32_t code, int occurrence) {
+    rules_.push_back({code, occurrence, seen_[code], Action::HoldAnswer, 0});
+    rules_.push_back({code, occurrence + 1, seen_[code], Action::ReleaseHeldAnswer, 0});
+}
+
 // Counted from now: the next `datagrams` datagrams are still answered.
 void Script::StopAnsweringAfter(std::size_t datagrams) { silentAfter_ = received_ + datagrams; }
 

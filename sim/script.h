@@ -11,7 +11,9 @@ namespace trelk::sim {
 
 class Script {
 public:
-    enum class Action { CarryOut, Refuse, Ignore };
+    // HoldAnswer: carried out, its answer kept back; ReleaseHeldAnswer: not carried
+    // out, and the answer kept back for its code leaves in place of its own.
+    enum class Action { CarryOut, Refuse, Ignore, HoldAnswer, ReleaseHeldAnswer };
     struct Verdict {
         Action action = Action::CarryOut;
         std::uint32_t errorCode = 0;
@@ -19,6 +21,9 @@ public:
 
     void RefuseNth(std::uint32_t code, int occurrence, std::uint32_t errorCode);
     void DropNth(std::uint32_t code, int occurrence);
+    // occurrence (1 or more) is carried out and answered only when occurrence + 1
+    // arrives, which is itself neither carried out nor answered.
+    void AnswerLateNth(std::uint32_t code, int occurrence);
     void StopAnsweringAfter(std::size_t datagrams);
     void Clear();
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -58,7 +59,9 @@ struct Simulator::Impl {
     explicit Impl(Options options)
         : options(std::move(options)),
           address(ParsedAddress(this->options.address)),
-          model(this->options.identity, address, this->options.watchdogFloor, this->options.softLimitRefusal),
+          model(this->options.identity, address,
+                LinkWatchdog(this->options.watchdogFloor, this->options.watchdogCap), this->options.softLimitRefusal,
+                this->options.servoPlant),
           disturbance(this->options.seed, {this->options.dropPercent, this->options.duplicatePercent,
                                            this->options.reorderPercent, this->options.jitter}),
           latency(this->options.latency) {}
@@ -97,9 +100,11 @@ struct Simulator::Impl {
                              : ControllerModel::Outcome{false, std::nullopt};
             break;
         case Script::Action::Ignore:
+        case Script::Action::ReleaseHeldAnswer:
             outcome.understood = proper;
             break;
         case Script::Action::CarryOut:
+        case Script::Action::HoldAnswer:
             outcome = model.Handle(datagram.bytes, datagram.localPort, now);
             if (code == protocol::code::SESSION && model.SessionId() != 0) faults.SessionOpened(now);
             if (outcome.answer && datagram.localPort == protocol::COMMAND_PORT && code == protocol::code::STATUS)
@@ -115,7 +120,20 @@ struct Simulator::Impl {
         if (options.recordLimit > 0 && received.size() > 2 * options.recordLimit)
             received.erase(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(received.size() - options.recordLimit));
         receivedChanged.notify_all();
-        if (outcome.answer) Emit(Outgoing{std::move(*outcome.answer), replyAddress, replyPort}, now);
+        if (outcome.answer) {
+            Outgoing answer{std::move(*outcome.answer), replyAddress, replyPort};
+            if (verdict.action == Script::Action::HoldAnswer) {
+                heldAnswers[code] = std::move(answer);
+            } else {
+                Emit(std::move(answer), now);
+            }
+        }
+        if (verdict.action == Script::Action::ReleaseHeldAnswer) {
+            if (const auto held = heldAnswers.find(code); held != heldAnswers.end()) {
+                Emit(std::move(held->second), now);
+                heldAnswers.erase(held);
+            }
+        }
         // A held-back datagram follows the one that overtook it.
         if (heldInbound) {
             Datagram held = std::move(heldInbound->item);
@@ -237,6 +255,7 @@ struct Simulator::Impl {
     TimedQueue<Work> later;
     std::optional<Held<Datagram>> heldInbound;
     std::optional<Held<Outgoing>> heldOutbound;
+    std::map<std::uint32_t, Outgoing> heldAnswers;  // by code: answers kept back by the script
     std::atomic<bool> running{false};
     std::vector<std::thread> threads;
     Simulator::Observer observer;
@@ -318,9 +337,15 @@ void Simulator::StopAnsweringAfter(std::size_t datagrams) {
     impl_->script.StopAnsweringAfter(datagrams);
 }
 
+void Simulator::AnswerLateNth(std::uint32_t code, int occurrence) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->script.AnswerLateNth(code, occurrence);
+}
+
 void Simulator::ClearScript() {
     std::lock_guard lock(impl_->mutex);
     impl_->script.Clear();
+    impl_->heldAnswers.clear();
 }
 
 void Simulator::SetLatency(std::chrono::microseconds latency) {
@@ -438,6 +463,15 @@ bool Simulator::HomeFound(int axis) const {
 }
 bool Simulator::AtSoftLimit(int axis) const {
     return impl_->WithModel([&](ControllerModel& model) { return model.AtSoftLimit(axis); });
+}
+bool Simulator::ServoAxis(int axis) const {
+    return impl_->WithModel([&](ControllerModel& model) { return model.ServoAxis(axis); });
+}
+void Simulator::RecordServoTrace(int axis, std::size_t periods) {
+    impl_->WithModel([&](ControllerModel& model) { model.RecordServoTrace(axis, periods); });
+}
+std::vector<ServoSample> Simulator::ServoTrace() const {
+    return impl_->WithModel([](ControllerModel& model) { return model.ServoTrace(); });
 }
 std::vector<std::uint8_t> Simulator::StatusImage() const {
     return impl_->WithModel([](ControllerModel& model) { return model.StatusImage(); });

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/fault_plan.h"
+#include "sim/servo_plant.h"
 
 namespace trelk::sim {
 
@@ -31,6 +32,15 @@ struct Datagram {  // one datagram received by the simulator
     std::uint32_t code() const;       // u32 at offset 4 (0 if shorter)
 };
 
+// One servo period of one axis (sim/README.md, "Servo axes").
+struct ServoSample {
+    double command = 0;           // the profile's position, counts
+    double position = 0;          // the load's, counts (the encoder reads it rounded)
+    std::int32_t followError = 0; // as the status reports it
+    std::int32_t output = 0;      // drive output, DAC steps (±32767 = ±10 V)
+    bool operator==(const ServoSample&) const = default;
+};
+
 struct Options {
     std::string address = "127.0.0.1";
     Identity identity;
@@ -42,12 +52,17 @@ struct Options {
     // Keep at most this many received datagrams (the oldest go first); 0 keeps all.
     std::size_t recordLimit = 0;
     // The controller's own link timeout: armed, with no status request for 100 cycle
-    // periods of the session and at least this long, it brakes at half that time and
-    // disarms at the full time. 0 turns it off.
+    // periods of the session, at least the floor and at most the cap, it brakes at half
+    // that time and disarms at the full time. A floor of 0 turns it off. A cycle period
+    // of 0 or less (the 32 bits read as signed) gives the floor; a cap of 0 or less is
+    // the default cap, and a cap below the floor wins over it.
     std::chrono::milliseconds watchdogFloor{1000};
+    std::chrono::milliseconds watchdogCap{5000};
     // A move whose target lies beyond a soft limit runs up to the limit and stops
     // there (status flag 24 + axis once it stands on it); true refuses it (error 102).
     bool softLimitRefusal = false;
+    // What every servo axis drives: inertia, viscous friction, the drive's limit.
+    ServoPlantParameters servoPlant;
     // False: no discovery socket of its own; a ControllerGroup that serves several
     // controllers on one network hands it the discovery requests.
     bool listenForDiscovery = true;
@@ -75,6 +90,11 @@ public:
     // is not carried out.
     void RefuseNth(std::uint32_t code, int occurrence, std::uint32_t errorCode);
     void DropNth(std::uint32_t code, int occurrence);
+    // The nth (1 or more) is carried out, but its answer is kept back until the next
+    // datagram of the code arrives; that one is neither carried out nor answered, and
+    // the kept answer leaves then, to where the nth came from: an answer that comes
+    // while the host waits for the answer to its next request.
+    void AnswerLateNth(std::uint32_t code, int occurrence);
     // Once `datagrams` more datagrams were received, later ones are neither carried out nor answered.
     void StopAnsweringAfter(std::size_t datagrams);
     void ClearScript();  // forgets refusals, drops and the silence
@@ -125,6 +145,12 @@ public:
     bool Moving(int axis) const;
     bool HomeFound(int axis) const;
     bool AtSoftLimit(int axis) const;  // stands on the soft limit its last move was stopped at
+    // A DAC axis with a servo filter that is not all zero: it runs a servo loop.
+    bool ServoAxis(int axis) const;
+    // Records `periods` servo periods of `axis`, from the first one after its next
+    // accepted move, in simulated time (the same session gives the same trace).
+    void RecordServoTrace(int axis, std::size_t periods);
+    std::vector<ServoSample> ServoTrace() const;
     std::vector<std::uint8_t> StatusImage() const;  // the 404 bytes a status reply would carry now
     bool EStop() const;
 

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +121,27 @@ void Print(const std::string& text, std::FILE* stream = stdout) {
 // Ends the process without waiting for the input thread, which may sit in a
 // read of standard input that never returns. No exit handlers are registered, so
 // _Exit (which every C run-time has) does what quick_exit would.
+// A command-line value that is not a number is named as such before any range is
+// tested (a range check alone would print the text against the limits of a double).
+bool IsNumberText(const std::string& text) {
+    double value = 0.0;
+    const char* begin = text.data() + (!text.empty() && text.front() == '+' ? 1 : 0);
+    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+const CLI::Validator NUMBER(
+    [](std::string& text) { return IsNumberText(text) ? std::string() : "'" + text + "' is not a number"; }, "");
+
+const CLI::Validator NOT_NEGATIVE(
+    [](std::string& text) {
+        return IsNumberText(text) && text.front() != '-' ? std::string() : "'" + text + "' is not a number of 0 or more";
+    },
+    "");
+
+// The exit status of a wrong command line, as the manual page gives it.
+constexpr int EXIT_WRONG_OPTION = 2;
+
 [[noreturn]] void Exit(int status) {
     std::fflush(stdout);
     std::fflush(stderr);
@@ -141,6 +163,7 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     std::int32_t homeTravel = 2000;
     long long watchdogMs = sim::Options{}.watchdogFloor.count();
+    long long watchdogCapMs = sim::Options{}.watchdogCap.count();
     bool verbose = false, noInput = false, refuseBeyondSoftLimits = false;
     app.add_option("--address", address,
                    "IPv4 address to serve (default 127.0.0.1, this computer only; another address "
@@ -151,19 +174,26 @@ int main(int argc, char** argv) {
     app.add_option("--fpga", fpga, "FPGA version, hexadecimal (default 4711; 4710 with firmware 0800 or later "
                                    "is refused by the library)");
     app.add_option("--latency-us", latencyMicroseconds, "delay before each answer, in microseconds (default 0)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(NOT_NEGATIVE);
     app.add_option("--drop-percent", dropPercent, "lose this percentage of datagrams, received and sent (default 0)")
-        ->check(CLI::Range(0.0, 100.0));
+        ->check(NUMBER)
+        ->check(CLI::Range(0, 100));
     app.add_option("--seed", seed, "seed of the datagram losses (default 1): the same seed loses the same datagrams");
     app.add_option("--home-travel", homeTravel,
                    "a homing finds its home switch after this many counts of travel (default 2000; 0: only "
                    "the home-switch console command)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(NOT_NEGATIVE);
     app.add_option("--watchdog-ms", watchdogMs,
                    "the controller's own link timeout while armed: without a status request for 100 cycle "
                    "periods of the session, and at least this many milliseconds, it brakes every axis at half "
                    "that time and disarms at the full time (default 1000; 0: never)")
+        ->check(NUMBER)
         ->check(CLI::Range(0LL, 3600000LL));
+    app.add_option("--watchdog-cap-ms", watchdogCapMs,
+                   "the longest link timeout, whatever cycle period the session states (default 5000; not "
+                   "below --watchdog-ms)")
+        ->check(NUMBER)
+        ->check(CLI::Range(1LL, 3600000LL));
     app.add_flag("--refuse-beyond-soft-limits", refuseBeyondSoftLimits,
                  "refuse a move whose target lies beyond a soft limit (error 102) instead of running it up to "
                  "the limit and stopping there");
@@ -182,7 +212,14 @@ int main(int argc, char** argv) {
     app.add_option("--power-cycle", powerCycle,
                    "AFTER:MS - cut the power of the (first) controller for MS milliseconds, AFTER milliseconds "
                    "after a host opens a session");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& request) {  // --help, --version
+        return app.exit(request);
+    } catch (const CLI::ParseError& error) {
+        Print(std::string("trelk-sim: ") + error.what() + " (see trelk-sim --help)", stderr);
+        return EXIT_WRONG_OPTION;
+    }
 
     sim::Options options;
     options.address = address;
@@ -200,7 +237,7 @@ int main(int argc, char** argv) {
             Print(std::string("trelk-sim: ") + option.name + " '" + option.text + "' is not a hexadecimal number of at most " +
                       (option.maximum == 0xFFFF ? "4" : "8") + " digits",
                   stderr);
-            return 2;
+            return EXIT_WRONG_OPTION;
         }
     }
     auto hex16 = [](const std::string& text) {
@@ -215,14 +252,21 @@ int main(int argc, char** argv) {
     options.latency = std::chrono::microseconds(latencyMicroseconds);
     options.dropPercent = dropPercent;
     options.seed = seed;
+    if (watchdogMs > watchdogCapMs) {
+        Print("trelk-sim: --watchdog-ms " + std::to_string(watchdogMs) + " is above --watchdog-cap-ms " +
+                  std::to_string(watchdogCapMs),
+              stderr);
+        return EXIT_WRONG_OPTION;
+    }
     options.watchdogFloor = std::chrono::milliseconds(watchdogMs);
+    options.watchdogCap = std::chrono::milliseconds(watchdogCapMs);
     options.softLimitRefusal = refuseBeyondSoftLimits;
     options.recordLimit = 1000;  // the program reads no record; it only must not grow
 
     std::uint32_t served = 0;
     if (!platform::ParseIPv4(address.c_str(), served)) {
         Print("trelk-sim: --address '" + address + "' is not a dotted IPv4 address", stderr);
-        return 2;
+        return EXIT_WRONG_OPTION;
     }
     std::vector<sim::FaultPlan> plans;
     for (const auto& [name, text, kind] : {std::tuple{"--cable-pull", cablePull, sim::FaultKind::CablePull},
@@ -231,7 +275,7 @@ int main(int argc, char** argv) {
         const std::optional<sim::FaultPlan> plan = sim::ParseFaultPlan(kind, text);
         if (!plan) {
             Print(std::string("trelk-sim: ") + name + " '" + text + "' is not AFTER:MS in milliseconds", stderr);
-            return 2;
+            return EXIT_WRONG_OPTION;
         }
         plans.push_back(*plan);
     }
@@ -243,7 +287,7 @@ int main(int argc, char** argv) {
             Print("trelk-sim: --second-address '" + secondAddress + "' is not a dotted IPv4 address other than " +
                       address,
                   stderr);
-            return 2;
+            return EXIT_WRONG_OPTION;
         }
         sim::Options second = options;
         second.address = secondAddress;

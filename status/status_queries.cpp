@@ -1,6 +1,7 @@
 #include "status/status_queries.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -121,14 +122,18 @@ ResultCode GetDigitalOutput(const ControllerState& state, std::uint32_t port, st
 }
 
 ResultCode GetLinkStatistics(const ControllerState& state, TRELKLinkStatistics* statistics) {
-    const std::uint32_t offered = statistics->size;
+    // The caller's struct may lie at any address (inside a packed record, say): it is
+    // read and written byte for byte, never as an aligned struct.
+    unsigned char* const caller = reinterpret_cast<unsigned char*>(statistics);
+    std::uint32_t offered = 0;
+    std::memcpy(&offered, caller + offsetof(TRELKLinkStatistics, size), sizeof offered);
     if (offered < LINK_STATISTICS_FIRST_SIZE) return RESULT_INVALID_ARGUMENT;
     TRELKLinkStatistics report = ReportLinkStatistics(state.link.statistics, MicrosecondClock(state.counterFrequency));
     // Every member is a 32-bit word: a size between two members gets the whole ones only.
     const std::uint32_t written =
         std::min<std::uint32_t>(offered, sizeof report) / sizeof(std::uint32_t) * sizeof(std::uint32_t);
     report.size = written;
-    std::memcpy(statistics, &report, written);
+    std::memcpy(caller, &report, written);
     return RESULT_OK;
 }
 

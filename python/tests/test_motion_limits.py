@@ -103,7 +103,7 @@ def test_a_jog_ends_at_the_soft_limit_on_its_side(controller, simulator):
 
 
 @pytest.mark.parametrize("axis, direction, options, error", [
-    ("A", "+", {}, ValueError),                  # no soft limits: how far is not known
+    ("B", "+", {}, ValueError),                  # no soft limits: how far is not known
     ("X", "up", {}, ValueError),
     ("X", "-", {}, trelk.SoftLimitError),        # X stands at its low limit after the move below
 ])
@@ -119,7 +119,7 @@ def test_a_jog_that_cannot_start_sends_nothing(controller, simulator, axis, dire
 
 def test_a_jog_of_an_axis_without_soft_limits_goes_its_distance(controller, simulator):
     controller.arm()
-    # A is not in the file: no soft limits, and a count per unit.
-    with controller.jog("A", "+", speed=600, accel=2000, distance=5.0):
-        assert controller.wait_until(lambda: controller.position("A") == pytest.approx(5.0), 5.0)
-    assert simulator.state().axes["A"].position == 5
+    # B is not in the file: no soft limits, and a count per unit.
+    with controller.jog("B", "+", speed=600, accel=2000, distance=5.0):
+        assert controller.wait_until(lambda: controller.position("B") == pytest.approx(5.0), 5.0)
+    assert simulator.state().axes["B"].position == 5

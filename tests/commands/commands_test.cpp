@@ -1,8 +1,11 @@
 // Command datagrams byte for byte, their checks and their answers, against the
 // simulated controller.
+#include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 
+#include "base/wire.h"
 #include "tests/support/controller_fixture.h"
 
 using namespace trelk;
@@ -22,6 +25,22 @@ protected:
         Connect();
         simulator->SetArmed(true);
         State().status.image.armed = 1;  // as committed by an exchange
+    }
+    // An acknowledgement of code from the controller's address, waiting on the
+    // command endpoint before the next command is sent.
+    static void QueueAcknowledgement(std::uint32_t code) {
+        const platform::SocketHandle commandSocket = State().link.commandEndpoint->socket;
+        std::uint32_t address = 0;
+        std::uint16_t port = 0;
+        ASSERT_TRUE(platform::LocalEndpoint(commandSocket, address, port));
+        const platform::SocketHandle peer = platform::CreateUdpSocket();
+        ASSERT_TRUE(platform::BindSocket(peer, State().link.controllerNetworkAddress, 0));
+        std::array<std::uint8_t, 12> answer{};
+        wire::StoreU32(answer, 0, 0xAFFCDCB5);
+        wire::StoreU32(answer, 4, code | 0x40000000);
+        EXPECT_EQ(platform::SendTo(peer, address, port, answer.data(), answer.size()), 12);
+        EXPECT_EQ(platform::WaitReadable(commandSocket, 1'000'000), platform::Readiness::Ready);
+        platform::CloseSocket(peer);
     }
     // The one datagram of code the command sent.
     std::vector<std::uint8_t> Sent(std::uint32_t code) {
@@ -152,33 +171,87 @@ TEST_F(Commands, SilenceIsNoResponseAfterTheAwaitsOwnText) {
     EXPECT_EQ(texts[1].rfind("ERROR: Execute Motion Failed. ErrorCode: (", 0), 0u);
 }
 
-// The answers carry no command number: an answer that arrives after its command
-// gave up must not be taken for the answer to the next command.
+// The answers carry no command number: an answer that already waits on the command
+// endpoint when a command starts (one the network repeated, say) must not be taken
+// for the answer to that command.
 TEST_F(Commands, LateAnswerIsNotTakenForTheNextCommand) {
     struct Case {
         const char* name;
+        std::uint32_t code;
         std::function<int32_t(int)> send;     // the nth command of the case
         std::function<int()> lastCarriedOut;  // which of them the controller carried out
     };
     const Case cases[] = {
-        {"DAC", [](int n) { return zelCmdSetDACOutput(0, n); },
+        {"DAC", 0xA06E, [](int n) { return zelCmdSetDACOutput(0, n); },
          [this] { return static_cast<int>(simulator->DacVolts()); }},
-        {"move", [](int n) { return zelCmdExecuteMove(0, n, 600.0, 100.0, 4, n); },
+        {"move", 0xD032, [](int n) { return zelCmdExecuteMove(0, n, 600.0, 100.0, 4, n); },
          [this] { return simulator->SequenceId(0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         simulator->ClearScript();
-        // Far beyond the 100 tries (about 100 ms) of either command, also on a loaded machine.
-        simulator->SetLatency(std::chrono::milliseconds(500));
-        EXPECT_EQ(c.send(3), RESULT_NO_RESPONSE);
-        ASSERT_EQ(platform::WaitReadable(State().link.commandEndpoint->socket, 2'000'000), platform::Readiness::Ready)
-            << "the late answer never arrived";
+        EXPECT_EQ(c.send(3), RESULT_OK) << JoinedNotifications();
+        QueueAcknowledgement(c.code);
         simulator->StopAnsweringAfter(0);
         DrainNotifications();
         EXPECT_EQ(c.send(7), RESULT_NO_RESPONSE);
         EXPECT_EQ(DrainNotifications().front(), "ERROR: No response from controller");
         EXPECT_EQ(c.lastCarriedOut(), 3);
+    }
+}
+
+// The same while the next command already waits: the controller answers the first
+// command only once the second has arrived, and never answers the second. The
+// answer goes to the port the first came from, so the second must come from
+// another one and give no response; the controller carried out only the first.
+TEST_F(Commands, AnswerArrivingWhileTheNextCommandWaitsIsNotTakenForIt) {
+    struct Case {
+        const char* name;
+        std::uint32_t code;
+        bool armed;                            // the committed status the command needs
+        std::function<int32_t(int)> send;      // the nth command of the case
+        std::function<int()> lastCarriedOut;   // which of them the controller carried out; null: not seen
+    };
+    for (std::uint32_t axis = 1; axis <= 3; ++axis) State().config.axisConfig[axis].HomeSensorInput = 5;
+    const Case cases[] = {
+        {"move", 0xD032, true, [](int n) { return zelCmdExecuteMove(0, n, 600.0, 100.0, 4, n); },
+         [this] { return simulator->SequenceId(0); }},
+        {"cancel", 0xD096, true, [](int) { return zelCmdCancelMove(0, 0); }, nullptr},
+        // One axis per homing: a homing axis is busy until it is done.
+        {"homing", 0xD0AA, true,
+         [](int n) { return zelCmdExecuteHoming(static_cast<std::uint32_t>(n), 0, 60, 1, 0); }, nullptr},
+        {"DAC", 0xA06E, true, [](int n) { return zelCmdSetDACOutput(0, n); },
+         [this] { return static_cast<int>(simulator->DacVolts()); }},
+        {"arm", 0xD014, false, [](int n) { return zelCmdArm(n); },
+         [this] { return static_cast<int>(simulator->ArmParameter()); }},
+        {"axis record", 0xD027, false, [](int) { return zelAPIDownloadConfig(); }, nullptr},
+        {"servo filter record", 0xD02A, false, [](int) { return zelAPIDownloadConfig(); }, nullptr},
+        {"I/O record", 0xA098, false, [](int) { return zelAPIDownloadConfig(); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator->ClearScript();
+        simulator->ClearReceived();
+        simulator->SetArmed(c.armed);
+        State().status.image.armed = c.armed ? 1 : 0;
+        simulator->AnswerLateNth(c.code, 1);
+        EXPECT_EQ(c.send(1), RESULT_NO_RESPONSE) << JoinedNotifications();
+        State().status.image.armed = c.armed ? 1 : 0;
+        EXPECT_EQ(c.send(2), RESULT_NO_RESPONSE) << JoinedNotifications();
+        if (c.lastCarriedOut) {
+            EXPECT_EQ(c.lastCarriedOut(), 1);
+        }
+
+        const std::vector<sim::Datagram> sent = simulator->ReceivedWithCode(c.code);
+        ASSERT_GE(sent.size(), 2u);
+        EXPECT_EQ(sent[1].sourceAddress, sent[0].sourceAddress) << "the same adapter";
+        EXPECT_NE(sent[1].sourcePort, sent[0].sourcePort) << "the second command came from the port of the first";
+
+        // The fresh endpoint carries the next command as usual.
+        simulator->ClearScript();
+        State().status.image.armed = c.armed ? 1 : 0;
+        EXPECT_EQ(c.send(3), RESULT_OK) << JoinedNotifications();
+        DrainNotifications();
     }
 }
 
@@ -241,7 +314,7 @@ TEST_F(Commands, DacLimitsAreInclusiveAndRefusal315IsExplained) {
         double volts;
         int32_t result;
     } cases[] = {{10.0, RESULT_OK}, {-10.0, RESULT_OK}, {10.001, RESULT_INVALID_ARGUMENT},
-                 {-10.001, RESULT_INVALID_ARGUMENT}, {std::nan(""), RESULT_OK}};  // RESULT_OK: it is sent
+                 {-10.001, RESULT_INVALID_ARGUMENT}};  // a voltage that is not a number: below
     for (const auto& c : cases) {
         SCOPED_TRACE(c.volts);
         simulator->ClearReceived();
@@ -258,9 +331,68 @@ TEST_F(Commands, DacLimitsAreInclusiveAndRefusal315IsExplained) {
             ASSERT_EQ(dac.size(), 16u);
             EXPECT_EQ(Word(dac, 8), 0u);
             const float sent = Float(dac, 12);
-            EXPECT_TRUE(sent == static_cast<float>(c.volts) || (std::isnan(sent) && std::isnan(c.volts)));
+            EXPECT_EQ(sent, static_cast<float>(c.volts));
         }
     }
+}
+
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+constexpr double POSITIVE_INFINITY = std::numeric_limits<double>::infinity();
+
+// A value that is not finite would reach the machine as a target, a rate or a
+// voltage: refused, naming the command and the argument, and nothing is sent.
+TEST_F(Commands, ValuesThatAreNotFiniteAreRefusedAndNothingIsSent) {
+    State().config.axisConfig[2].HomeSensorInput = 5;  // homes to a sensor
+    State().config.axisConfig[4].HomeSensorInput = NO_SENSOR;
+    State().config.useIndexPulse[4] = false;  // homes in place
+    const struct {
+        std::function<int32_t()> call;
+        const char* text;
+    } cases[] = {
+        {[] { return zelCmdExecuteMove(0, NOT_A_NUMBER, 600, 100, 4, 1); },
+         "ERROR: Execute Motion Failed. Position must be a finite number, not nan"},
+        {[] { return zelCmdExecuteMove(0, 1, POSITIVE_INFINITY, 100, 4, 1); },
+         "ERROR: Execute Motion Failed. Speed must be a finite number, not inf"},
+        {[] { return zelCmdExecuteMove(0, 1, 600, -POSITIVE_INFINITY, 4, 1); },
+         "ERROR: Execute Motion Failed. Acceleration must be a finite number, not -inf"},
+        {[] { return zelCmdExecuteHoming(2, POSITIVE_INFINITY, 60, 1, 0); },
+         "ERROR: Execute Homing Failed. Position must be a finite number, not inf"},
+        {[] { return zelCmdExecuteHoming(2, 0, NOT_A_NUMBER, 1, 0); },
+         "ERROR: Execute Homing Failed. Speed must be a finite number, not nan"},
+        {[] { return zelCmdExecuteHoming(2, 0, 60, POSITIVE_INFINITY, 0); },
+         "ERROR: Execute Homing Failed. Acceleration must be a finite number, not inf"},
+        {[] { return zelCmdExecuteHoming(4, NOT_A_NUMBER, 60, 1, 0); },
+         "ERROR: Execute Homing Failed. Position must be a finite number, not nan"},
+        {[] { return zelCmdSetDACOutput(0, NOT_A_NUMBER); },
+         "ERROR: Set DAC Output Failed. Voltage must be a finite number, not nan"},
+        {[] { return zelCmdSetDACOutput(0, -POSITIVE_INFINITY); },
+         "ERROR: Set DAC Output Failed. Voltage must be a finite number, not -inf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        DrainNotifications();
+        EXPECT_EQ(c.call(), RESULT_INVALID_ARGUMENT);
+        EXPECT_EQ(DrainNotifications(), std::vector<std::string>{c.text});
+    }
+    EXPECT_TRUE(simulator->Received().empty());
+}
+
+// Online, arm state and axis are judged before the values, as for any other argument.
+TEST_F(Commands, NotFiniteValuesAreJudgedAfterTheOtherChecks) {
+    State().status.image.armed = 0;
+    EXPECT_EQ(zelCmdExecuteMove(0, NOT_A_NUMBER, 600, 100, 4, 1), RESULT_WRONG_ARM_STATE);
+    EXPECT_EQ(zelCmdExecuteHoming(0, NOT_A_NUMBER, 60, 1, 0), RESULT_WRONG_ARM_STATE);
+    State().status.image.armed = 1;
+    EXPECT_EQ(zelCmdExecuteMove(8, NOT_A_NUMBER, 600, 100, 4, 1), RESULT_INVALID_ARGUMENT);
+    EXPECT_EQ(LastNotification(), "ERROR: Execute Motion Failed. Axis number must be from 0 - 7");
+    EXPECT_EQ(zelCmdExecuteHoming(8, NOT_A_NUMBER, 60, 1, 0), RESULT_INVALID_ARGUMENT);
+    EXPECT_EQ(LastNotification(), "ERROR: Execute Homing Failed. Axis number must be from 0 - 7");
+    zelAPIDisconnect();
+    DrainNotifications();
+    EXPECT_EQ(zelCmdExecuteMove(0, NOT_A_NUMBER, 600, 100, 4, 1), RESULT_OFFLINE);
+    EXPECT_EQ(LastNotification(), "ERROR: Execute Motion Failed. TRELK is currently Offline");
+    EXPECT_EQ(zelCmdSetDACOutput(0, NOT_A_NUMBER), RESULT_OFFLINE);
+    EXPECT_EQ(LastNotification(), "ERROR: Set DAC Output Failed. TRELK is currently Offline");
 }
 
 TEST_F(Commands, DacRefusedWithError315) {

@@ -226,8 +226,17 @@ const AxisCase AXIS_CASES[] = {
          a.CountsPerUnit = 1000.0f;
          a.MaxAccelerationScaled = 0.05f;
      }},
-    {"ScaledAccelerationZeroWithoutCounts", "<MaxAcceleration>1e39</MaxAcceleration>",
-     [](AxisConfig& a, PidConfig&, bool&) { a.MaxAcceleration = std::numeric_limits<float>::infinity(); }},
+    {"ScaledAccelerationZeroWithoutCounts", "<MaxAcceleration>3e38</MaxAcceleration>",
+     [](AxisConfig& a, PidConfig&, bool&) { a.MaxAcceleration = 3e38f; }},
+    // Beyond the float range: read as no number, so no record holds an infinity.
+    {"OverflowingNumberIsNoNumber", "<CountsPerUnit>1e999</CountsPerUnit><MaxVelocity>-1e39</MaxVelocity>",
+     [](AxisConfig&, PidConfig&, bool&) {}},
+    {"ScaledAccelerationBeyondTheFloatRangeIsZero",
+     "<MaxAcceleration>3e38</MaxAcceleration><CountsPerUnit>3e38</CountsPerUnit>",
+     [](AxisConfig& a, PidConfig&, bool&) {
+         a.MaxAcceleration = 3e38f;
+         a.CountsPerUnit = 3e38f;
+     }},
     {"Backlash", "<BackLashCounts>-12</BackLashCounts><BackLashSpeed>300</BackLashSpeed>",
      [](AxisConfig& a, PidConfig&, bool&) {
          a.BackLashCounts = -12;
@@ -511,7 +520,7 @@ TEST_F(ConfigLoaderTest, LoadingLeavesTheFileUnchanged) {
 
 namespace {
 
-TEST_F(ConfigLoaderTest, ExampleConfigurationIsAThreeAxisStepperMachine) {
+TEST_F(ConfigLoaderTest, ExampleConfigurationIsAThreeAxisStepperMachineWithAServoRotaryTable) {
     ASSERT_EQ(zelAPILoadXMLConfig(TRELK_SAMPLE_CONFIG), RESULT_OK) << LastNotification();
     for (int axis = 0; axis < 3; ++axis) {
         SCOPED_TRACE(AXES[axis]);
@@ -529,7 +538,21 @@ TEST_F(ConfigLoaderTest, ExampleConfigurationIsAThreeAxisStepperMachine) {
         // Homing uses a sensor on every fitted axis.
         EXPECT_LE(a.HomeSensorInput & 0x7FFF, 63);
     }
-    for (int axis = 3; axis < 8; ++axis) EXPECT_EQ(Hex(State().config.axisConfig[axis]), Hex(DefaultAxisConfig())) << AXES[axis];
+    // A: a servo drive on the analog output with its own encoder, endless, homed in place.
+    const AxisConfig& a = State().config.axisConfig[3];
+    EXPECT_EQ(a.ControlOutputType, trelk::OUTPUT_DAC);
+    EXPECT_EQ(a.FeedbackSource, trelk::FEEDBACK_ENCODER);
+    EXPECT_EQ(a.FeedbackIndex, 3);
+    EXPECT_GT(a.CountsPerUnit, 0.0f);
+    EXPECT_GT(a.MaxError_F, 0);
+    EXPECT_EQ(a.SoftLimitHi, INT_MAX32);
+    EXPECT_EQ(a.SoftLimitLo, INT_MIN32);
+    EXPECT_EQ(a.HomeSensorInput, trelk::NO_SENSOR);
+    const PidConfig& servo = State().config.pidConfig[3];
+    EXPECT_GT(servo.P, 0);
+    EXPECT_GT(servo.D, 0);
+    EXPECT_EQ(servo.MaxError_F, a.MaxError_F);
+    for (int axis = 4; axis < 8; ++axis) EXPECT_EQ(Hex(State().config.axisConfig[axis]), Hex(DefaultAxisConfig())) << AXES[axis];
     EXPECT_EQ(State().config.ioConfig.EStopInput & trelk::SENSOR_ACTIVE_LOW, trelk::SENSOR_ACTIVE_LOW);
     EXPECT_NE(State().config.ioConfig.EStopInput, trelk::NO_SENSOR);
 }

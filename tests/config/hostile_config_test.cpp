@@ -119,7 +119,7 @@ TEST_F(HostileConfigTest, MebibyteTextNodes) {
     ASSERT_EQ(Load(ConfigDocument(AxisElement("X-Axis", "<MaxVelocity>" + digits + "</MaxVelocity><BackLashCounts>" +
                                                             digits + "</BackLashCounts>"))),
               RESULT_OK);
-    EXPECT_EQ(State().config.axisConfig[0].MaxVelocity, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(State().config.axisConfig[0].MaxVelocity, 0.0f);  // too large for a float: no number
     EXPECT_EQ(State().config.axisConfig[0].BackLashCounts, std::numeric_limits<std::int32_t>::max());
 }
 

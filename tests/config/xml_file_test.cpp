@@ -129,7 +129,6 @@ TEST_F(XmlFileTest, ElementTextGathersAllCharacterDataBeneathAndTrimsTheEnds) {
 
 TEST_F(XmlFileTest, ReadFloatConvertsAsTheDecimalConversionDoes) {
     constexpr float DEFAULT = 7.25f;
-    constexpr float INF = std::numeric_limits<float>::infinity();
     struct Case {
         const char* text;
         float value;
@@ -151,9 +150,13 @@ TEST_F(XmlFileTest, ReadFloatConvertsAsTheDecimalConversionDoes) {
         {"0.1", 0.1f},
         {"16777217", 16777216.0f},
         {"3.4028235e38", FLT_MAX},
-        {"1e39", INF},
-        {"-1e39", -INF},
-        {"1e400", INF},
+        // Too large for a float, or even a double: no number, as for "inf" below.
+        {"3.4028235677e38", FLT_MAX},
+        {"1e39", 0.0f},
+        {"-1e39", 0.0f},
+        {"1e400", 0.0f},
+        {"1e999", 0.0f},
+        {"-1e999", 0.0f},
         {"1e-50", 0.0f},
         {"abc", 0.0f},
         {".", 0.0f},

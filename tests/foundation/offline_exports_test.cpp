@@ -2,6 +2,7 @@
 // silence) and what it leaves in the caller's out-values.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -140,4 +141,28 @@ TEST_F(OfflineExports, LinkStatisticsFillAsMuchAsTheCallerOffers) {
     }
     EXPECT_EQ(sizeof(TRELKLinkStatistics), 72u) << "the first version's struct, which callers compiled against";
     EXPECT_TRUE(DrainNotifications().empty());
+}
+
+// A struct at an address that is not a multiple of 4 (inside a packed record, for
+// one): read and written byte for byte. Under UndefinedBehaviorSanitizer an aligned
+// access would stop the test.
+TEST_F(OfflineExports, LinkStatisticsAtAnyAddress) {
+    constexpr std::size_t SIZE = sizeof(TRELKLinkStatistics);
+    for (const std::size_t misalignment : {1u, 2u, 3u}) {
+        SCOPED_TRACE(misalignment);
+        alignas(8) unsigned char storage[SIZE + 8];
+        std::memset(storage, 0xAB, sizeof storage);
+        unsigned char* const at = storage + misalignment;
+        const std::uint32_t offered = SIZE;
+        std::memcpy(at + offsetof(TRELKLinkStatistics, size), &offered, sizeof offered);
+        EXPECT_EQ(zelStatusGetLinkStatistics(reinterpret_cast<TRELKLinkStatistics*>(at)), RESULT_OK);
+        TRELKLinkStatistics copy;
+        std::memcpy(&copy, at, SIZE);
+        EXPECT_EQ(copy.size, SIZE);
+        EXPECT_EQ(copy.statusRequestsSent, 0u);
+        EXPECT_EQ(copy.newestReplyAgeMilliseconds, 0xFFFFFFFFu);  // never connected: no reply yet
+        for (std::size_t i = 0; i < misalignment; ++i) EXPECT_EQ(storage[i], 0xAB) << "written before the struct";
+        for (std::size_t i = misalignment + SIZE; i < sizeof storage; ++i)
+            EXPECT_EQ(storage[i], 0xAB) << "written after the struct";
+    }
 }

@@ -93,6 +93,70 @@ TEST_F(Connection, WithoutAConfigurationStaysOnlineButUnconfigured) {
     EXPECT_EQ(State().link.serialNumber, 0u);  // kept from before: the connection was not completed
 }
 
+// A controller that refuses every axis record leaves the link up but unconfigured.
+// The link is watched from the session's opening with this connect's timeout, and
+// the session is completed by the first download that succeeds: a second connect
+// runs the attempts again, or the caller downloads itself.
+class UnconfiguredSession : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        StartSimulator();
+        simulator->RefuseNth(0xD027, 0, 12);
+        ASSERT_EQ(zelAPIConnect("", 10, 2000), RESULT_CONFIG_ERROR);
+        uint8_t online = 0;
+        zelStatusIsOnline(&online);
+        ASSERT_EQ(online, 1);
+        DrainNotifications();
+        simulator->ClearScript();
+        simulator->ClearReceived();
+    }
+    void ExpectOneFullDownload() const {
+        EXPECT_EQ(simulator->ReceivedWithCode(0xD027).size(), 8u);
+        EXPECT_EQ(simulator->ReceivedWithCode(0xD02A).size(), 8u);
+        EXPECT_EQ(simulator->ReceivedWithCode(0xA098).size(), 1u);
+        for (int axis = 0; axis < AXIS_COUNT; ++axis)
+            EXPECT_EQ(simulator->AxisConfigRecord(axis), WireImage(State().config.axisConfig[axis])) << axis;
+    }
+    // Then the session is a configured connection like any other.
+    void ExpectConfiguredConnection() {
+        EXPECT_EQ(State().link.serialNumber, 0xA1B2C3u);
+        EXPECT_EQ(State().link.cyclePeriod, 10);
+        EXPECT_EQ(zelCmdDataExchange(), RESULT_OK) << JoinedNotifications();
+        simulator->ClearReceived();
+        EXPECT_EQ(zelAPIConnect("", 10, 2000), RESULT_OK);
+        EXPECT_EQ(LastNotification(), "Morvo is already Online");
+        EXPECT_TRUE(ReceivedCommands().empty());  // the exchange's request may still be on its way
+    }
+};
+
+TEST_F(UnconfiguredSession, IsWatchedWithTheTimeoutOfItsConnect) {
+    EXPECT_EQ(State().link.linkTimeout, 2000);
+    EXPECT_EQ(zelCmdDataExchange(), RESULT_OK) << JoinedNotifications();
+    EXPECT_EQ(State().link.serialNumber, 0u);  // not a completed connection yet
+}
+
+TEST_F(UnconfiguredSession, ConnectingAgainRunsTheDownloadAttemptsAgain) {
+    EXPECT_EQ(zelAPIConnect("", 10, 2000), RESULT_OK) << JoinedNotifications();
+    ExpectOneFullDownload();
+    EXPECT_EQ(simulator->ReceivedWithCode(0xD0D2).size(), 0u) << "the open session is kept";
+    ExpectConfiguredConnection();
+}
+
+TEST_F(UnconfiguredSession, ConnectingAgainReportsAFailedDownloadAgain) {
+    simulator->RefuseNth(0xD02A, 0, 12);
+    EXPECT_EQ(zelAPIConnect("", 10, 2000), RESULT_CONFIG_ERROR);
+    EXPECT_EQ(simulator->ReceivedWithCode(0xD02A).size(), 10u);  // one refused record per attempt
+    EXPECT_EQ(LastNotification(), "ERROR: Config Failed. Axis(0) PID Download Failed. Download Aborted");
+    EXPECT_EQ(zelCmdDataExchange(), RESULT_OK) << JoinedNotifications();
+}
+
+TEST_F(UnconfiguredSession, ADownloadByTheCallerCompletesIt) {
+    EXPECT_EQ(zelAPIDownloadConfig(), RESULT_OK) << JoinedNotifications();
+    ExpectOneFullDownload();
+    ExpectConfiguredConnection();
+}
+
 TEST_F(Connection, AlreadyOnlineSendsNothing) {
     StartSimulator();
     Connect();

@@ -103,6 +103,14 @@ Bytes AxisConfigRequest(int axis, const Bytes& record) {
     return bytes;
 }
 
+Bytes PidConfigRequest(int axis, const Bytes& record) {
+    Bytes bytes = Command(p::code::PID_CONFIG, 12);
+    wire::StoreU16(bytes, 8, static_cast<std::uint16_t>(axis));
+    bytes.insert(bytes.end(), record.begin(), record.end());
+    bytes.resize(p::pid_config_request::SIZE, 0);
+    return bytes;
+}
+
 std::uint32_t ReplyCode(const Reply& reply) { return wire::LoadU32(reply.bytes, 4); }
 std::uint32_t ErrorCode(const Reply& reply) { return wire::LoadU32(reply.bytes, 8); }
 

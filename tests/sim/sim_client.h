@@ -49,6 +49,7 @@ Bytes StatusRequest(std::uint32_t outputs);
 Bytes DacRequest(float volts);
 Bytes MoveRequest(int axis, std::uint16_t type, float position, float speed, float acceleration, std::int32_t sequenceId);
 Bytes AxisConfigRequest(int axis, const Bytes& record);
+Bytes PidConfigRequest(int axis, const Bytes& record);
 
 std::uint32_t ReplyCode(const Reply& reply);
 std::uint32_t ErrorCode(const Reply& reply);

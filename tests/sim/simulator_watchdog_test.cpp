@@ -36,9 +36,11 @@ bool ArmedIn(const Bytes& status) { return wire::LoadU16(status, p::status_reply
 class Watchdog : public testing::Test {
 protected:
     // A host with a session of the given cycle period, armed, X moving far away.
-    void StartArmedAndMoving(milliseconds floor, std::uint32_t cyclePeriod = 10) {
+    void StartArmedAndMoving(milliseconds floor, std::uint32_t cyclePeriod = 10,
+                             milliseconds cap = Options{}.watchdogCap) {
         Options options;
         options.watchdogFloor = floor;
+        options.watchdogCap = cap;
         simulator = std::make_unique<Simulator>(options);
         ASSERT_TRUE(simulator->Start());
         host.Send(SessionOpen(SESSION, cyclePeriod));
@@ -62,6 +64,44 @@ TEST_F(Watchdog, IntervalIsAHundredCyclePeriodsAndNeverLessThanTheFloor) {
     host.Send(SessionOpen(SESSION, 40));
     ASSERT_TRUE(host.Exchange(StatusRequest(0)));
     EXPECT_EQ(simulator->WatchdogInterval(), milliseconds(4000));
+}
+
+TEST_F(Watchdog, IntervalStaysBetweenTheFloorAndTheCapWhateverCycleTheSessionStates) {
+    // The cycle period travels as 32 bits, read as a signed number.
+    struct Case {
+        std::uint32_t cyclePeriod;
+        milliseconds floor, cap, interval;
+    };
+    const milliseconds cap = Options{}.watchdogCap;
+    EXPECT_EQ(cap, milliseconds(5000));
+    for (const Case& c : {Case{10, milliseconds(1000), cap, milliseconds(1000)},
+                          Case{50, milliseconds(1000), cap, milliseconds(5000)},
+                          Case{1000, milliseconds(1000), cap, milliseconds(5000)},  // trelkctl's longest
+                          Case{0x7FFFFFFF, milliseconds(1000), cap, milliseconds(5000)},
+                          Case{0, milliseconds(1000), cap, milliseconds(1000)},
+                          Case{0xFFFFFFFF, milliseconds(1000), cap, milliseconds(1000)},  // -1
+                          Case{0x80000000, milliseconds(1000), cap, milliseconds(1000)},
+                          Case{1000, milliseconds(1000), milliseconds(2000), milliseconds(2000)},
+                          Case{10, milliseconds(3000), milliseconds(2000), milliseconds(2000)},
+                          Case{1000, milliseconds(1000), milliseconds(0), cap}}) {
+        SCOPED_TRACE(testing::Message() << "cycle " << c.cyclePeriod << " floor " << c.floor.count() << " cap "
+                                        << c.cap.count());
+        StartArmedAndMoving(c.floor, c.cyclePeriod, c.cap);
+        EXPECT_EQ(simulator->WatchdogInterval(), c.interval);
+        simulator.reset();
+    }
+}
+
+TEST_F(Watchdog, HungHostThatStatedALongCycleLeavesTheMachineDisarmedWithinTheCap) {
+    // trelkctl's longest cycle, 1000 ms, would give 100 s. The host stays alive with its
+    // session open but sends no status request.
+    StartArmedAndMoving(milliseconds(1000), 1000);
+    const auto last = LastStatusRequest();
+    trelk::test::SleepUntilReached(last + Options{}.watchdogCap);
+    EXPECT_EQ(simulator->SessionId(), SESSION);
+    EXPECT_FALSE(simulator->Armed());
+    EXPECT_FALSE(simulator->Moving(X));
+    EXPECT_NE(StatusFlags(simulator->StatusImage()) & p::status_flag::LINK_TIMEOUT, 0u);
 }
 
 TEST_F(Watchdog, SilentHostLeavesTheMachineBrakedAndDisarmedWithinTheInterval) {

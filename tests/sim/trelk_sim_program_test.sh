@@ -67,7 +67,8 @@ status=$?
 
 # Fault rehearsal: wrong values are refused before anything is served.
 for args in "--cable-pull 500" "--power-cycle 5:x" "--second-address 127.0.0.1" "--second-address nowhere" \
-            "--second-serial 12G4 --second-address 127.0.0.2"; do
+            "--second-serial 12G4 --second-address 127.0.0.2" "--watchdog-ms 6000" \
+            "--watchdog-ms 3000 --watchdog-cap-ms 2000" "--watchdog-cap-ms 0"; do
     # shellcheck disable=SC2086
     "$program" $args --no-input >"$work/out" 2>"$work/err"
     status=$?

@@ -4,9 +4,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <functional>
+#include <vector>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "sim/console_commands.h"
 #include "tests/support/private_network.h"
 #include "tests/tools/child_process.h"
 
@@ -102,8 +109,7 @@ TEST(TrelkSimProgram, PlannedFaultsTakeTheLinkDownAndTheWatchConnectsAgain) {
     };
     for (const Case& c :
          {Case{"--cable-pull", "300:800", "200", "the link to the controller was lost; connecting again"},
-          Case{"--power-cycle", "300:100", "1000",
-               "the controller answered for another session; link closed; connecting again"}}) {
+          Case{"--power-cycle", "300:100", "1000", "as after its power was cycled; link closed; connecting again"}}) {
         SCOPED_TRACE(c.option);
         ChildProcess simulator(folder, std::string("trelk-sim") + c.option);
         ASSERT_TRUE(simulator.Start(TRELK_SIM_PROGRAM, {c.option, c.plan, "--no-input"}));
@@ -116,6 +122,169 @@ TEST(TrelkSimProgram, PlannedFaultsTakeTheLinkDownAndTheWatchConnectsAgain) {
         StopOnCtrlC(simulator);
     }
 }
+
+
+// A controller whose firmware needs another FPGA is refused at the first answer, with
+// the reason, instead of being searched for again until the connect timeout.
+TEST(TrelkSimProgram, IncompatibleControllerEndsTheConnectionAtTheFirstRefusalWithTheReason) {
+    const std::filesystem::path folder = TestFolder();
+    ChildProcess simulator(folder, "trelk-sim");
+    ASSERT_TRUE(simulator.Start(TRELK_SIM_PROGRAM, {"--fpga", "4710", "--no-input"}));
+    const TrelkctlResult session =
+        RunTrelkctl(folder, {"--config", TRELK_TOOLS_TEST_CONFIG, "--connect-timeout", "20", "status"});
+    EXPECT_EQ(session.exitStatus, 1) << session.out << session.err;
+    EXPECT_NE(session.err.find("controller a1b2c3 at 127.0.0.1 is incompatible, the library does not connect to it: "
+                               "firmware 0801 needs an FPGA other than 4710 [RESULT_OFFLINE (1)]"),
+              std::string::npos)
+        << session.err;
+    const std::string refusal = "must have the compatible FPGA version";
+    const std::size_t first = session.out.find(refusal);
+    EXPECT_NE(first, std::string::npos) << session.out;
+    EXPECT_EQ(session.out.find(refusal, first + 1), std::string::npos) << "searched again:\n" << session.out;
+    EXPECT_EQ(session.err.find("answered within"), std::string::npos) << session.err;
+    StopOnCtrlC(simulator);
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A second client connecting takes the controller over; the first one says so and
+// ends, and a watch does not take the controller back.
+TEST(TrelkSimProgram, SecondClientTakesTheControllerOverAndTheFirstSaysSo) {
+    const std::filesystem::path folder = TestFolder();
+    struct Case {
+        const char* name;
+        std::vector<std::string> first;
+        const char* running;  // in the first client's output once its command runs
+        const char* ending;   // after the reason on its standard error
+        std::vector<std::string> second = {"status"};
+    };
+    const std::vector<Case> cases = {
+        {"move", {"arm", "move", "X", "500", "--speed", "600", "status"}, "Starting motion", " [RESULT_SESSION_MISMATCH (6)]"},
+        {"watch", {"watch", "6", "--interval", "100", "status"}, "> watch",
+         "; the watch does not take the controller back [RESULT_SESSION_MISMATCH (6)]"},
+        {"two watches", {"watch", "6", "--interval", "100", "status"}, "> watch",
+         "; the watch does not take the controller back [RESULT_SESSION_MISMATCH (6)]",
+         {"watch", "1", "--interval", "100"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::string(c.name) == "two watches" ? "watches" : c.name;
+        ChildProcess simulator(folder, "trelk-sim-" + tag);
+        ASSERT_TRUE(simulator.Start(TRELK_SIM_PROGRAM, {"--no-input"}));
+        ChildProcess first(folder, "first-" + tag);
+        std::vector<std::string> arguments = {"--config", TRELK_TOOLS_TEST_CONFIG};
+        arguments.insert(arguments.end(), c.first.begin(), c.first.end());
+        ASSERT_TRUE(first.Start(TRELKCTL_PROGRAM, arguments));
+        ASSERT_TRUE(Eventually([&] { return first.Stdout().find(c.running) != std::string::npos; }))
+            << first.Stdout() << first.Stderr();
+
+        std::vector<std::string> secondArguments = {"--config", TRELK_TOOLS_TEST_CONFIG};
+        secondArguments.insert(secondArguments.end(), c.second.begin(), c.second.end());
+        const TrelkctlResult second = RunTrelkctl(folder, secondArguments);
+        EXPECT_EQ(second.exitStatus, 0) << second.out << second.err;
+        const std::optional<int> firstExit = first.WaitForExit(std::chrono::seconds(20));
+        ASSERT_TRUE(firstExit.has_value()) << first.Stdout();
+        EXPECT_EQ(*firstExit, 6) << first.Stdout() << first.Stderr();
+        EXPECT_NE(first.Stderr().find(": another host opened a session with the controller (connecting takes a "
+                                      "controller over: it disarms it and downloads its configuration); link closed" +
+                                      std::string(c.ending)),
+                  std::string::npos)
+            << first.Stderr();
+        EXPECT_EQ(first.Stdout().find("connected again"), std::string::npos) << first.Stdout();
+        EXPECT_EQ(first.Stdout().find("axis  position"), std::string::npos) << "a command after the failure ran";
+        // The first client connected once and never again: one download only.
+        const std::string out = first.Stdout();
+        const std::string download = "Configuration Downloaded Success";
+        EXPECT_EQ(out.find(download, out.find(download) + 1), std::string::npos) << out;
+        StopOnCtrlC(simulator);
+    }
+}
+
+
+// A wrong command line ends with status 2, as the manual page says, and one line that
+// names the value (no range printed with the limits of a double).
+TEST(TrelkSimProgram, WrongOptionsExitWithTwoAndSayWhy) {
+    const std::filesystem::path folder = TestFolder();
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {{"--bogus"}, "trelk-sim: The following argument was not expected: --bogus"},
+        {{"--latency-us", "abc"}, "trelk-sim: --latency-us: 'abc' is not a number of 0 or more"},
+        {{"--latency-us", "-5"}, "trelk-sim: --latency-us: '-5' is not a number of 0 or more"},
+        {{"--drop-percent", "200"}, "trelk-sim: --drop-percent: Value 200 not in range 0 to 100"},
+        {{"--drop-percent", "x"}, "trelk-sim: --drop-percent: 'x' is not a number"},
+        {{"--serial", "zz"}, "trelk-sim: --serial 'zz' is not a hexadecimal number of at most 8 digits"},
+        {{"--cable-pull", "5000"}, "trelk-sim: --cable-pull '5000' is not AFTER:MS in milliseconds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
+        ChildProcess simulator(folder, "trelk-sim");
+        ASSERT_TRUE(simulator.Start(TRELK_SIM_PROGRAM, c.arguments));
+        const std::optional<int> exitStatus = simulator.WaitForExit(std::chrono::seconds(10));
+        ASSERT_TRUE(exitStatus.has_value());
+        const std::string errors = simulator.Stderr();
+        EXPECT_EQ(*exitStatus, 2) << errors;
+        EXPECT_EQ(errors.rfind(c.reason, 0), 0u) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_LT(errors.size(), 160u) << errors;
+    }
+}
+
+#ifdef TRELK_MAN_DIR
+std::string ManPage(const char* name) {
+    std::ifstream file(std::filesystem::path(TRELK_MAN_DIR) / name);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The manual page lists every console command the simulator's own help lists.
+TEST(TrelkSimManualPage, ListsEveryConsoleCommand) {
+    const std::string page = ManPage("trelk-sim.1");
+    ASSERT_FALSE(page.empty());
+    std::istringstream help(sim::ConsoleHelp() + "\n  controller [<n> [<command>]]");
+    std::string line;
+    int commands = 0;
+    while (std::getline(help, line)) {
+        if (line.rfind("  ", 0) != 0 || line.size() < 3 || line[2] == ' ') continue;
+        const std::string command = line.substr(2, line.find(' ', 2) - 2);
+        ++commands;
+        EXPECT_NE(page.find("\\fB" + command + "\\fR"), std::string::npos) << command;
+    }
+    EXPECT_GE(commands, 12);
+    EXPECT_NE(page.find("2 for a wrong option"), std::string::npos);
+}
+
+// trelkctl's manual page shows each example as a paragraph of its own, and each
+// command's examples below it.
+TEST(TrelkctlManualPage, EveryExampleIsAParagraphOfItsOwn) {
+    const std::string page = ManPage("trelkctl.1");
+    const std::size_t examples = page.find(".SH EXAMPLES\n");
+    ASSERT_NE(examples, std::string::npos);
+    const std::string section = page.substr(examples, page.find(".SH", examples + 1) - examples);
+    std::istringstream lines(section);
+    std::string line, previous;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("trelkctl ", 0) == 0) {
+            ++count;
+            EXPECT_EQ(previous, ".nf") << line;
+        }
+        previous = line;
+    }
+    EXPECT_GE(count, 4);
+    const std::size_t move = page.find(".SS move\n");
+    ASSERT_NE(move, std::string::npos);
+    EXPECT_NE(page.find("Examples:\n.PP\n.nf\ntrelkctl arm move X 10 \\-\\-speed 600 disarm\n.fi", move), std::string::npos);
+}
+#endif
 
 }  // namespace
 }  // namespace trelk::test

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <fstream>
 #include <string>
@@ -229,6 +230,35 @@ INSTANTIATE_TEST_SUITE_P(
                     "no controller with serial 123456 answered"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// The controller runs a move beyond a soft limit up to the limit and reports it done
+// there: trelkctl says where and why it stopped, and fails.
+TEST_F(TrelkctlTest, MoveThatStopsAtASoftLimitSaysWhereAndWhyAndFails) {
+    StartSimulator();
+    const std::filesystem::path config = folder_ / "soft_limits.xml";
+    std::ofstream(config) << "<TRELKConfig><X-Axis><CountsPerUnit>100</CountsPerUnit><Limits>"
+                             "<SoftLimitEnable>1</SoftLimitEnable><SoftLimitHi>300</SoftLimitHi>"
+                             "<SoftLimitLo>-200</SoftLimitLo></Limits></X-Axis></TRELKConfig>";
+    struct Case {
+        const char* target;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"1e9", "X stopped at 3.0000, short of its target 1000000000.0000: it stopped at the "
+                                      "soft limit 3.0000 (SoftLimitHi 300 counts in the configuration)"},
+                          Case{"-5", "X stopped at -2.0000, short of its target -5.0000: it stopped at the soft "
+                                     "limit -2.0000 (SoftLimitLo -200 counts in the configuration)"}}) {
+        SCOPED_TRACE(c.target);
+        const TrelkctlResult result = Run({"--config", config.string(), "arm", "move", "X", c.target, "--speed",
+                                           "6000", "--accel", "2000", "status"},
+                                          false);
+        EXPECT_EQ(result.exitStatus, 10) << result.out << result.err;
+        EXPECT_NE(result.err.find(std::string(c.reason) + " [stopped short of the target (10)]"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.out.find("done"), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("axis  position"), std::string::npos) << "a command after the failure ran";
+        EXPECT_FALSE(simulator_->Armed());
+    }
+}
+
 TEST_F(TrelkctlTest, WrongCommandLineOrConfigurationSendsNothing) {
     StartSimulator();
     struct Case {
@@ -242,6 +272,11 @@ TEST_F(TrelkctlTest, WrongCommandLineOrConfigurationSendsNothing) {
         {{"arm", "move", "X", "nan"}, 64, "the position must be a finite number"},
         {{"arm", "out", "11", "8", "on"}, 64, "output bit 8 of port 11 is not 0-7"},
         {{"arm", "fly", "X"}, 64, "'fly' is not a command"},
+        {{"stauts"}, 64, "'stauts' is not a command; did you mean 'status'?"},
+        {{"arm", "stauts"}, 64, "unexpected 'stauts' ('stauts' is not a command name; did you mean 'status'?)"},
+        {{"--cycle", "abc", "status"}, 64, "--cycle: 'abc' is not a whole number"},
+        {{"--cycle", "5000", "status"}, 64, "--cycle: Value 5000 not in range 1 to 1000"},
+        {{"arm", "move", "X", "1", "--speed", "fast"}, 64, "--speed: 'fast' is not a number"},
         {{"--config", "missing.xml", "arm"}, 7, "RESULT_CONFIG_ERROR (7)"},
     };
     for (const Case& c : cases) {
@@ -254,6 +289,42 @@ TEST_F(TrelkctlTest, WrongCommandLineOrConfigurationSendsNothing) {
         EXPECT_EQ(result.exitStatus, c.exitStatus) << result.out << result.err;
         EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
         EXPECT_TRUE(simulator_->Received().empty()) << "a datagram was sent";
+    }
+}
+
+// The commands that only look still connect, and connecting takes the controller over:
+// their pages say so.
+TEST(TrelkctlHelp, PagesOfTheCommandsThatLookSayConnectingTakesTheControllerOver) {
+    const std::filesystem::path folder = TestFolder();  // its own: ctest runs the help tests side by side
+    for (const char* command : {"status", "watch", "stats", "trace"}) {
+        SCOPED_TRACE(command);
+        const TrelkctlResult help = RunTrelkctl(folder, {"help", command});
+        ASSERT_EQ(help.exitStatus, 0) << help.err;
+        std::string words;  // the page without its line breaks
+        for (char c : help.out) {
+            const bool space = c == ' ' || c == '\n';
+            if (space && (words.empty() || words.back() == ' ')) continue;
+            words += space ? ' ' : c;
+        }
+        EXPECT_NE(words.find("Connecting takes the controller over: it disarms the controller and downloads this "
+                             "configuration, and a host that had a session with it loses it"),
+                  std::string::npos)
+            << help.out;
+    }
+}
+
+// Every exit status trelkctl can end with is on its help page (and so on its manual page).
+TEST(TrelkctlHelp, ExitStatusListsEveryCode) {
+    const std::filesystem::path folder = TestFolder();  // its own: ctest runs the help tests side by side
+    const TrelkctlResult help = RunTrelkctl(folder, {"--help"});
+    ASSERT_EQ(help.exitStatus, 0) << help.err;
+    const std::string exitStatus = help.out.substr(help.out.find("\nEXIT STATUS\n"));
+    for (const char* code : {"   1  RESULT_OFFLINE", "   2  RESULT_WRONG_ARM_STATE", "   3  RESULT_INVALID_ARGUMENT",
+                             "   4  RESULT_CONTROLLER_ERROR", "   5  RESULT_NO_RESPONSE", "   6  RESULT_SESSION_MISMATCH",
+                             "   7  RESULT_CONFIG_ERROR", "   8  RESULT_INTERNAL_ERROR", "  10  a move ended short",
+                             "  64  the command line", "  65  check-config found", "  74  the output could not",
+                             " 130  interrupted"}) {
+        EXPECT_NE(exitStatus.find(code), std::string::npos) << code << "\n" << exitStatus;
     }
 }
 
@@ -347,6 +418,42 @@ TEST_F(TrelkctlTest, ReaderOfThePipeGoingAwayMidMoveCancelsDisarmsAndDisconnects
     ASSERT_FALSE(arms.empty());
     EXPECT_EQ(arms.back().bytes.at(8), 0) << "the last arm datagram is not a disarm";
     EXPECT_GT(arms.back().time, cancels.back().time);
+}
+
+// Under --json standard output is read by a program: it holds the JSON documents and
+// nothing else (one for status, one per line for watch), and the notifications and
+// trelkctl's own lines go to standard error.
+TEST_F(TrelkctlTest, JsonOutputPipedIntoAJsonParserHoldsNothingElse) {
+    if (const char* why = ShellToolsUnavailable()) GTEST_SKIP() << why;
+    StartSimulator();
+    const std::string trelkctl = std::string("'") + TRELKCTL_PROGRAM + "' --config '" + TRELK_TOOLS_TEST_CONFIG + "'";
+    struct Case {
+        const char* name;
+        std::string pipeline;
+        const char* parsed;  // in the parser's output
+        const char* beside;  // on trelkctl's standard error
+    };
+    const std::vector<Case> cases = {
+        {"status", trelkctl + " arm status --json disarm 2>status.err | python3 -m json.tool",
+         "\"serial\": \"a1b2c3\",\n    \"armed\": true,", "Configuration Downloaded Success"},
+        {"watch", trelkctl + " watch 0.5 --interval 100 --json 2>watch.err | python3 -c 'import json, sys\n"
+                             "documents = [json.loads(line) for line in sys.stdin]\n"
+                             "print(len(documents) >= 4 and all(\"time_s\" in d for d in documents))'",
+         "True", "> watch 0.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess pipeline(folder_, c.name);
+        ASSERT_TRUE(pipeline.Start("bash", {"-c", "set -o pipefail; " + c.pipeline}));
+        const std::optional<int> exitStatus = pipeline.WaitForExit(std::chrono::seconds(30));
+        ASSERT_TRUE(exitStatus.has_value());
+        EXPECT_EQ(*exitStatus, 0) << pipeline.Stdout() << pipeline.Stderr();
+        EXPECT_NE(pipeline.Stdout().find(c.parsed), std::string::npos) << pipeline.Stdout() << pipeline.Stderr();
+        std::ifstream errors(folder_ / (std::string(c.name) + ".err"));
+        const std::string beside((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+        EXPECT_NE(beside.find(c.beside), std::string::npos) << beside;
+        EXPECT_NE(beside.find("connected to controller a1b2c3"), std::string::npos) << beside;
+    }
 }
 
 // A controller that another program drives is only asked who it is: no session,

@@ -107,8 +107,9 @@ def main(capture, dissector):
     positions = [int(p) for p in last["trelk.status.position"].split("|")]
     expect(last, "trelk.status.sequence_id", "1|2|0|0|0|0|0|0", "last armed status reply")
     check(positions[0] == 60 * 320, f"X at {positions[0]} counts, expected {60 * 320}")
-    # Y was cancelled short of 40 and then cleared; A homed in place at 1.5 units of 1 count (rounded).
-    check(positions[1:4] == [0, 0, 2], f"Y, Z, A at {positions[1:4]} counts, expected 0, 0, 2")
+    # Y was cancelled short of 40 and then cleared; A (the servo axis, 100 counts per degree)
+    # homed in place at 1.5 degrees.
+    check(positions[1:4] == [0, 0, 150], f"Y, Z, A at {positions[1:4]} counts, expected 0, 0, 150")
     y_positions = {int(r["trelk.status.position"].split("|")[1]) for r in armed}
     check(max(y_positions) < 40 * 320 and max(y_positions) > 0, f"Y reached {max(y_positions)} counts before the cancel")
     expect(last, "trelk.status.follow_error", "0|0|0|0|0|0|0|0", "last armed status reply")

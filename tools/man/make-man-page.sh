@@ -20,13 +20,12 @@ if [ "${1:-}" = "--as-program" ]; then
     "$program" --help | awk -v name="$name" '
         /^[A-Z][A-Z ]+$/ { section = $0; if (section != "NAME") print ""; started = 0
                            if (section == "OPTIONS") print "Options:"
-                           if (section == "EXAMPLES") print "Examples:"
                            next }
         section == "NAME" { next }
         section == "SYNOPSIS" { sub(/^ +/, ""); if ($0 == "") next
                                 print (started ? "  or:  " : "Usage: ") $0; started = 1; next }
         section == "DESCRIPTION" { sub(/^       /, ""); print; next }
-        section == "EXIT STATUS" { next }  # a section help2man does not know: in the include
+        section == "EXIT STATUS" || section == "EXAMPLES" { next }  # written into the include, laid out there
         { print }'
     exit 0
 fi
@@ -36,18 +35,32 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cat "$include" >"$work/include.h2m"
 if [ "$name" = "trelkctl" ]; then
-    roff_text() { sed 's/\\/\\\\/g; s/^\./\\\&./'; }
+    roff_text() { sed 's/\\/\\\\/g; s/-/\\-/g; s/^\./\\\&./'; }
+    # Each example of a page as a paragraph of its own: a line that starts a command,
+    # with the indented lines below it (a script's lines, say).
+    example_paragraphs() {
+        sed -n '/^EXAMPLES/,$p' | sed '1d' | sed 's/^       //' | roff_text |
+            awk 'NF == 0 { next }
+                 /^[^ ]/ { if (open) print ".fi"; print ".PP"; print ".nf"; open = 1 }
+                 { print }
+                 END { if (open) print ".fi" }'
+    }
     {
         echo "[EXIT STATUS]"
         echo ".nf"
         "$program" --help | sed -n '/^EXIT STATUS/,/^$/p' | sed '1d;$d' | sed 's/^       //' | roff_text
         echo ".fi"
+        echo "[EXAMPLES]"
+        "$program" --help | example_paragraphs
         echo "[COMMANDS]"
         for command in $("$program" --help | awk '/^ *Commands:/ { on = 1; next } on && /^$/ { on = 0 } on { print $1 }'); do
             echo ".SS $command"
             echo ".nf"
             "$program" help "$command" | sed -n '/^SYNOPSIS/,/^EXIT STATUS/p' | sed '$d' | roff_text
             echo ".fi"
+            echo ".PP"
+            echo "Examples:"
+            "$program" help "$command" | example_paragraphs
         done
     } >>"$work/include.h2m"
 fi

@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "tools/trelkctl/help_formatter.h"
+#include "tools/trelkctl/nearest_name.h"
+#include "tools/trelkctl/number_checks.h"
 #include "tools/trelkctl/trace_command.h"
 
 namespace trelkctl {
@@ -66,6 +68,10 @@ void RequirePositive(double value, const std::string& what) {
 
 const std::string SESSION_SYNOPSIS = "trelkctl [OPTIONS] ";
 
+const std::string TAKES_OVER =
+    "Connecting takes the controller over: it disarms the controller and downloads this configuration, and a "
+    "host that had a session with it loses it (trelkctl discover only looks).";
+
 // One command of the grammar: its name, page and the options that fill a Command.
 struct CommandForm {
     const char* name;
@@ -85,10 +91,12 @@ void DeclareMotion(CLI::App& app, Command& command, std::string& axisText, bool 
     if (withPosition) {
         app.add_option("POSITION", command.position, "target position [units]; with --relative, the distance")
             ->required()
+            ->check(NUMBER)
             ->type_name("UNITS");
     }
-    app.add_option("-s,--speed", command.speed, "speed [units/min], default 600")->type_name("UNITS/MIN");
+    app.add_option("-s,--speed", command.speed, "speed [units/min], default 600")->check(NUMBER)->type_name("UNITS/MIN");
     app.add_option("-a,--accel", command.acceleration, "acceleration [units/s^2], default 100")
+        ->check(NUMBER)
         ->type_name("UNITS/S2");
 }
 
@@ -125,14 +133,36 @@ std::vector<CommandForm> BuildForms() {
          [](CLI::App&, Command&) { return [] {}; }});
 
     forms.push_back(
+        {"check-config", CommandKind::CheckConfig,
+         {"trelkctl check-config", "check a configuration file without connecting",
+          SESSION_SYNOPSIS + "check-config FILE",
+          "Reads the machine configuration file as the library does and says where the library would quietly "
+          "take something else than the file seems to say: elements it does not know (with the nearest known "
+          "name), text that is not a number where a number is read, words it does not know, values outside the "
+          "range the records take, repeated elements (the first counts), and a file that is not well-formed "
+          "(with the parser's byte offset). Then it shows the values each axis ends up with: counts per unit, "
+          "velocity, acceleration, soft limits in units and counts, home input and output type; a '*' marks a "
+          "default the file leaves in place. It opens no socket and loads nothing into the library, so it "
+          "can run anywhere. check-config runs alone, not with other commands.\n\n"
+          "The exit status is 0 when there is nothing to report and 65 when there are findings. The elements, "
+          "their units, defaults and ranges are listed in docs/configuration.md.",
+          "trelkctl check-config trelkConfig.xml\ntrelkctl check-config machine.xml && trelkctl --config machine.xml "
+          "status"},
+         [](CLI::App& app, Command& command) -> std::function<void()> {
+             app.add_option("FILE", command.filePath, "the configuration file")->required();
+             return [] {};
+         }});
+
+    forms.push_back(
         {"status", CommandKind::Status,
          {"trelkctl status", "show one table of the controller's state", SESSION_SYNOPSIS + "status",
           "Prints the arm state, every axis (position in user units, whether its motion is in progress, whether "
           "its position is changing, its motion sequence id, home found, following error in counts), the "
           "digital inputs and outputs of ports 11 to 14 (bit 0 first) and the encoder counts, all from the "
-          "status the controller reported last.\n\n"
-          "With --json the status is one JSON object on one line (other lines, such as notifications, never "
-          "start with '{'): serial (text), armed, follow_error_bits (bit i = axis i), axes (eight objects X to E: "
+          "status the controller reported last. " +
+              TAKES_OVER + "\n\n"
+          "With --json the status is one JSON object on one line, and standard output holds nothing else: the "
+          "notifications and trelkctl's other lines go to standard error. Its fields: serial (text), armed, follow_error_bits (bit i = axis i), axes (eight objects X to E: "
           "axis, position [units], in_motion, moving, sequence_id, home_found, follow_error [counts]), inputs and "
           "outputs (objects keyed \"11\" to \"14\": the port's bits as a number, bit 0 = input or output 0), "
           "encoders (sixteen counts). watch --json prints the same object with time_s [s] first, once per "
@@ -152,7 +182,7 @@ std::vector<CommandForm> BuildForms() {
           "refusals and commands left without an answer, the round trip from a status request to its reply "
           "(least, mean and greatest) and how long ago the newest reply came; then, since the library started, "
           "the links dropped for want of a reply (link timeouts) and the connections made after the first. "
-          "watch prints the same figures as one line below each status line.",
+          "watch prints the same figures as one line below each status line.\n\n" + TAKES_OVER,
           "trelkctl stats\ntrelkctl arm move X 10 disarm stats"},
          [](CLI::App&, Command&) { return [] {}; }});
 
@@ -166,18 +196,22 @@ std::vector<CommandForm> BuildForms() {
           "commands unanswered, round trip least/mean/greatest, the newest reply's age, link timeouts and "
           "reconnections; with --json only the status objects. When the link drops (a pulled cable, a "
           "controller that restarted) the watch connects again by itself and goes on; the new connection downloads "
-          "the configuration again, which leaves the controller disarmed. Ctrl-C ends the watch and the session.",
+          "the configuration again, which leaves the controller disarmed. When another host opens a session with "
+          "the controller the watch ends (RESULT_SESSION_MISMATCH) and leaves the controller to that host: it does "
+          "not take it back. Ctrl-C ends the watch and the session.\n\n" + TAKES_OVER,
           "trelkctl watch 10\ntrelkctl watch 5 --interval 100 --axes XYZA --port 12"},
          [](CLI::App& app, Command& command) -> std::function<void()> {
-             app.add_option("SECONDS", command.seconds, "how long to watch [s]")->required();
+             app.add_option("SECONDS", command.seconds, "how long to watch [s]")->required()->check(NUMBER);
              app.add_option("-i,--interval", command.intervalMs, "time between lines [ms], 10-60000, default 500")
                  ->type_name("MS")
+                 ->check(WHOLE_NUMBER)
                  ->check(CLI::Range(10, 60000));
              auto axes = std::make_shared<std::string>("XYZ");
              app.add_option("--axes", *axes, "axis letters to show, default XYZ; \"all\" for all eight")
                  ->type_name("AXES");
              app.add_option("--port", command.watchPort, "I/O port 11-14 to show, default 11")
                  ->type_name("PORT")
+                 ->check(WHOLE_NUMBER)
                  ->check(CLI::Range(11, 14));
              DeclareJson(app, command);
              return [axes, &command] {
@@ -218,7 +252,9 @@ std::vector<CommandForm> BuildForms() {
           "Starts a point-to-point move of one axis in user units (the configuration's counts per unit) and, "
           "unless --no-wait, shows a progress bar until the controller reports the move done by its sequence "
           "id. A move that does not finish within its timeout is cancelled and the session ends with "
-          "RESULT_NO_RESPONSE. The controller must be armed.",
+          "RESULT_NO_RESPONSE. A move that the controller reports done short of its target (it stops a move at a "
+          "soft limit) ends the session with exit status 10, saying where the axis stopped and why, as far as the "
+          "configuration tells. The controller must be armed.",
           "trelkctl arm move X 10 --speed 600 disarm\ntrelkctl arm move Y -2.5 --relative --accel 50 disarm"},
          [](CLI::App& app, Command& command) -> std::function<void()> {
              auto axis = std::make_shared<std::string>();
@@ -247,9 +283,12 @@ std::vector<CommandForm> BuildForms() {
              auto direction = std::make_shared<std::string>();
              app.add_option("AXIS", *axis, "axis letter X Y Z A B C D E, or its number 0-7")->required();
              app.add_option("DIRECTION", *direction, "+ or -")->required();
-             app.add_option("SECONDS", command.seconds, "how long to run [s]")->required();
-             app.add_option("-s,--speed", command.speed, "speed [units/min], default 600")->type_name("UNITS/MIN");
+             app.add_option("SECONDS", command.seconds, "how long to run [s]")->required()->check(NUMBER);
+             app.add_option("-s,--speed", command.speed, "speed [units/min], default 600")
+                 ->check(NUMBER)
+                 ->type_name("UNITS/MIN");
              app.add_option("-a,--accel", command.acceleration, "acceleration [units/s^2], default 100")
+                 ->check(NUMBER)
                  ->type_name("UNITS/S2");
              return [axis, direction, &command] {
                  command.axis = ParseAxis(*axis);
@@ -319,8 +358,8 @@ std::vector<CommandForm> BuildForms() {
           "trelkctl out 11 2 on status\ntrelkctl out 0 17 off"},
          [](CLI::App& app, Command& command) -> std::function<void()> {
              auto state = std::make_shared<std::string>();
-             app.add_option("PORT", command.port, "0, or 11 to 14")->required();
-             app.add_option("BIT", command.bit, "0-31 on port 0, 0-7 on ports 11-14")->required();
+             app.add_option("PORT", command.port, "0, or 11 to 14")->required()->check(WHOLE_NUMBER);
+             app.add_option("BIT", command.bit, "0-31 on port 0, 0-7 on ports 11-14")->required()->check(WHOLE_NUMBER);
              app.add_option("STATE", *state, "on or off (also 1/0, true/false)")->required();
              app.add_flag_callback(
                  "--no-wait", [&command] { command.wait = false; },
@@ -345,7 +384,7 @@ std::vector<CommandForm> BuildForms() {
                       "10 V and refuses other values.",
                       "trelkctl dac 2.5"},
                      [](CLI::App& app, Command& command) -> std::function<void()> {
-                         app.add_option("VOLTS", command.volts, "output voltage [V]")->required();
+                         app.add_option("VOLTS", command.volts, "output voltage [V]")->required()->check(NUMBER);
                          return [&command] {
                              RequireFloat(command.volts, "the voltage");
                              if (command.volts < -10.0 || command.volts > 10.0) {
@@ -376,6 +415,7 @@ std::vector<CommandForm> BuildForms() {
          [](CLI::App& app, Command& command) -> std::function<void()> {
              app.add_option("CHANNEL", command.channel, "encoder channel 0-15")
                  ->required()
+                 ->check(WHOLE_NUMBER)
                  ->check(CLI::Range(0, ENCODER_CHANNELS - 1));
              return [] {};
          }});
@@ -396,6 +436,18 @@ const CommandForm* FindForm(const std::string& name) {
 }
 
 bool IsCommandName(const std::string& word) { return word == "help" || FindForm(word) != nullptr; }
+
+// "; did you mean 'status'?" for a slip of a command name, else "".
+std::string CommandSuggestion(const std::string& word) {
+    std::vector<std::string> names{"help"};
+    for (const CommandForm& form : Forms()) names.push_back(form.name);
+    const std::string nearest = NearestName(word, names);
+    return nearest.empty() ? "" : "; did you mean '" + nearest + "'?";
+}
+
+std::string NotACommand(const std::string& word) {
+    return "'" + word + "' is not a command" + CommandSuggestion(word) + " (see trelkctl --help)";
+}
 
 std::string CommandList() {
     std::string list;
@@ -429,6 +481,8 @@ ManPage ProgramPage() {
                 CommandList() + "\nSee trelkctl help COMMAND, or trelkctl COMMAND --help.",
             "trelkctl discover\n"
             "trelkctl --config machine.xml arm move X 10 --speed 600 home Z status disarm\n"
+            "trelkctl check-config machine.xml\n"
+            "trelkctl --config machine.xml status --json | python3 -m json.tool\n"
             "trelkctl --serial a1b2c3 --script session.txt\n"
             "  # session.txt: one command per line, # starts a comment\n"
             "  arm\n"
@@ -448,7 +502,7 @@ std::string CommandHelp(const std::string& name) {
         return app.help();
     }
     const CommandForm* form = FindForm(name);
-    if (!form) throw UsageError("'" + name + "' is not a command; see trelkctl --help");
+    if (!form) throw UsageError(NotACommand(name));
     CLI::App app{"", form->name};
     ApplyPage(app, form->page);
     Command scratch;
@@ -495,7 +549,7 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& words, std::
         return std::nullopt;
     }
     const CommandForm* form = FindForm(words.front());
-    if (!form) throw UsageError("'" + words.front() + "' is not a command; see trelkctl --help");
+    if (!form) throw UsageError(NotACommand(words.front()));
 
     Command command;
     command.kind = form->kind;
@@ -515,7 +569,7 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& words, std::
         const std::string first = extras.empty() ? "" : extras.front();
         const bool word = !first.empty() && first.front() != '-';
         throw UsageError(command.text + ": unexpected '" + first + "'" +
-                         (word ? " ('" + first + "' is not a command name)" : ""));
+                         (word ? " ('" + first + "' is not a command name" + CommandSuggestion(first) + ")" : ""));
     } catch (const CLI::ParseError& error) {
         throw UsageError(command.text + ": " + error.what());
     }
@@ -567,14 +621,17 @@ Invocation ParseInvocation(int argc, const char* const* argv) {
         ->type_name("HEX");
     app.add_option("--cycle", session.cyclePeriodMs, "status exchange period [ms], 1-1000, default 10")
         ->type_name("MS")
+        ->check(WHOLE_NUMBER)
         ->check(CLI::Range(1, 1000));
     app.add_option("--link-timeout", session.linkTimeoutMs,
                    "drop the link after this long without a status reply [ms], 10-65535, default 2000")
         ->type_name("MS")
+        ->check(WHOLE_NUMBER)
         ->check(CLI::Range(10, 65535));
     app.add_option("--connect-timeout", session.connectTimeoutSeconds,
                    "keep searching for the controller this long [s], default 5")
         ->type_name("SECONDS")
+        ->check(NUMBER)
         ->check(CLI::Range(0.0, 3600.0));
     app.add_option("--script", scriptPath, "read the commands from FILE, one per line (- for standard input)")
         ->type_name("FILE");
@@ -629,10 +686,12 @@ Invocation ParseInvocation(int argc, const char* const* argv) {
     if (invocation.commands.empty()) {
         throw UsageError("no command given; see trelkctl --help");
     }
-    const bool discovers = std::any_of(invocation.commands.begin(), invocation.commands.end(),
-                                       [](const Command& command) { return command.kind == CommandKind::Discover; });
-    if (discovers && invocation.commands.size() > 1) {
-        throw UsageError("discover opens no session: give it alone, without other commands");
+    for (const Command& command : invocation.commands) {
+        const bool alone = command.kind == CommandKind::Discover || command.kind == CommandKind::CheckConfig;
+        if (alone && invocation.commands.size() > 1) {
+            const std::string name = command.kind == CommandKind::Discover ? "discover" : "check-config";
+            throw UsageError(name + " opens no session: give it alone, without other commands");
+        }
     }
     return invocation;
 }

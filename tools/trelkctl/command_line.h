@@ -14,6 +14,7 @@ inline constexpr int ALL_AXES = -1;
 
 enum class CommandKind {
     Discover,
+    CheckConfig,
     Status,
     Stats,
     Watch,
@@ -61,6 +62,7 @@ struct Command {
 
     bool json = false;                    // status, watch: one JSON object per status
 
+    std::string filePath;                 // check-config
     std::string csvPath;                  // trace
     std::vector<int> traceAxes{0, 1, 2};  // trace
 };

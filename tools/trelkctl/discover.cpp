@@ -106,7 +106,7 @@ std::string FormatDiscovered(const std::vector<DiscoveredController>& controller
     return table;
 }
 
-int RunDiscover(Output& output, const SessionOptions& options) {
+Discovery Discover(Output& output, const SessionOptions& options) {
     std::array<platform::AdapterAddress, trelk::MAX_ADAPTERS> adapters{};
     const int count = platform::ListAdapters(adapters.data(), static_cast<int>(adapters.size()));
     std::vector<Listener> listeners;
@@ -154,8 +154,27 @@ int RunDiscover(Output& output, const SessionOptions& options) {
         }
     }
     for (const Listener& listener : listeners) platform::CloseSocket(listener.socket);
+    return {found, listeners.size()};
+}
 
-    const std::string networks = std::to_string(listeners.size()) + (listeners.size() == 1 ? " network" : " networks");
+std::string ExplainIncompatibleController(Output& output, const SessionOptions& options) {
+    for (const DiscoveredController& controller : Discover(output, options).controllers) {
+        std::string why = Incompatibility(controller);
+        if (why.empty()) continue;
+        if (why.rfind("no: ", 0) == 0) why = why.substr(4);
+        char serial[16];
+        std::snprintf(serial, sizeof serial, "%x", controller.serial);
+        return "controller " + std::string(serial) + " at " + Dotted(controller.address) +
+               " is incompatible, the library does not connect to it: " + why;
+    }
+    return "";
+}
+
+int RunDiscover(Output& output, const SessionOptions& options) {
+    const Discovery discovery = Discover(output, options);
+    const std::vector<DiscoveredController>& found = discovery.controllers;
+    const std::string networks =
+        std::to_string(discovery.networks) + (discovery.networks == 1 ? " network" : " networks");
     if (found.empty()) {
         const std::string which = options.serialFilter.empty() ? "no controller" : "no controller with serial " + options.serialFilter;
         output.Error(which + " answered on " + networks);

@@ -27,6 +27,19 @@ std::string Incompatibility(const DiscoveredController& controller);
 // The table of controllers, one line each.
 std::string FormatDiscovered(const std::vector<DiscoveredController>& controllers);
 
+// The controllers that answer the discovery request on every IPv4 adapter (with
+// --serial, only that one), and how many networks were searched.
+struct Discovery {
+    std::vector<DiscoveredController> controllers;
+    std::size_t networks = 0;
+};
+Discovery Discover(Output& output, const SessionOptions& options);
+
+// Why the library refused to connect, after a connection attempt found only an
+// incompatible controller: "controller a1b2c3 at 127.0.0.1 is incompatible: ...".
+// "" when the discovery finds no incompatible one.
+std::string ExplainIncompatibleController(Output& output, const SessionOptions& options);
+
 // Broadcasts on every IPv4 adapter, lists what answers. Returns the exit status:
 // 0 when a controller answered, RESULT_OFFLINE when none did.
 int RunDiscover(Output& output, const SessionOptions& options);

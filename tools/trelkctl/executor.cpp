@@ -62,7 +62,11 @@ std::string AxisName(int axis) { return std::string(1, AxisLetter(axis)); }
 void Status(Output& output, const Command& command) {
     StatusReport report;
     Require(ReadStatus(report), "cannot read the status");
-    output.Line(command.json ? StatusJson(report) : FormatStatusTable(report));
+    if (command.json) {
+        output.Json(StatusJson(report));
+    } else {
+        output.Line(FormatStatusTable(report));
+    }
 }
 
 void Stats(Output& output) {
@@ -81,7 +85,7 @@ void Watch(Session& session, Output& output, const Command& command) {
         Require(ReadStatus(report), "cannot read the status");
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         if (command.json) {
-            output.Line(StatusJson(report, elapsed));
+            output.Json(StatusJson(report, elapsed));
             return;
         }
         output.Line(FormatWatchLine(elapsed, report, command.watchAxes, command.watchPort));
@@ -100,7 +104,12 @@ void Watch(Session& session, Output& output, const Command& command) {
             });
             break;
         } catch (const SessionFailure& failure) {
-            // A watch only looks: when the link drops it connects again, as long as the watch lasts.
+            // A watch only looks: when the link drops it connects again, as long as the watch lasts;
+            // a controller that another host took over is left to that host.
+            if (session.LinkLost(failure) && session.TakenOver()) {
+                throw SessionFailure(failure.code(), std::string(failure.what()) +
+                                                         "; the watch does not take the controller back");
+            }
             if (!session.LinkLost(failure) || Clock::now() >= end) throw;
             output.Line(std::string(failure.what()) + "; connecting again");
             session.Reconnect(end);
@@ -143,6 +152,29 @@ void CancelAfterTimeout(int axis) {
     zelCmdCancelMove(static_cast<std::uint32_t>(axis), 0);
 }
 
+// Where an axis that ended short of its target stopped, and why, as far as the
+// configuration tells: the controller stops a move at a soft limit without a refusal.
+std::string WhyShort(const Session& session, int axis, double target, double position, double tolerance) {
+    const EffectiveAxis& config = session.Configuration().axes[static_cast<std::size_t>(axis)];
+    const double perUnit = config.countsPerUnit.value;
+    if (config.SoftLimitsOn() && perUnit != 0.0) {
+        struct Limit {
+            const char* name;
+            double counts;
+        };
+        for (const Limit& limit : {Limit{"SoftLimitHi", config.softLimitHi.value}, Limit{"SoftLimitLo", config.softLimitLo.value}}) {
+            const double units = limit.counts / perUnit;
+            const bool beyond = (target - units) * (position < target ? 1.0 : -1.0) > 0.0;
+            if (beyond && std::fabs(position - units) <= tolerance) {
+                return Text("it stopped at the soft limit %.4f (%s %.0f counts in the configuration)", units,
+                            limit.name, limit.counts);
+            }
+        }
+    }
+    return "the controller reported the move done there (a limit switch, or a soft limit it was given "
+           "by another configuration)";
+}
+
 void Move(Session& session, Output& output, const Command& command) {
     const int axis = command.axis;
     const double start = session.Position(axis);
@@ -176,6 +208,15 @@ void Move(Session& session, Output& output, const Command& command) {
                                   std::chrono::duration<double>(timeout).count()));
     }
     const double position = session.Position(axis);
+    // Within one count the axis is where it was sent.
+    const double perUnit = session.Configuration().axes[static_cast<std::size_t>(axis)].countsPerUnit.value;
+    const double tolerance = perUnit != 0.0 ? 1.0 / std::fabs(perUnit) : 1e-6;
+    if (std::fabs(position - target) > tolerance) {
+        output.EndProgress(line(position) + "  stopped short");
+        throw SessionFailure(EXIT_STOPPED_SHORT, Text("%c stopped at %.4f, short of its target %.4f: ", AxisLetter(axis),
+                                                      position, target) +
+                                                     WhyShort(session, axis, target, position, tolerance));
+    }
     output.EndProgress(line(position) + "  done");
 }
 
@@ -315,7 +356,8 @@ void ClearEncoder(Session& session, Output& output, const Command& command) {
 
 void Execute(Session& session, Output& output, const Command& command) {
     switch (command.kind) {
-        case CommandKind::Discover: return;  // runs alone, without a session (discover.h)
+        case CommandKind::Discover: return;     // runs alone, without a session (discover.h)
+        case CommandKind::CheckConfig: return;  // runs alone, without a session (config_check.h)
         case CommandKind::Status: return Status(output, command);
         case CommandKind::Stats: return Stats(output);
         case CommandKind::Watch: return Watch(session, output, command);

@@ -1,4 +1,5 @@
 // trelkctl: one session with a TRELK motion controller, driven from the command line.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -7,6 +8,7 @@
 #include "TRELKMotionControlAPI.h"
 #include "tools/trelkctl/broken_pipe.h"
 #include "tools/trelkctl/command_line.h"
+#include "tools/trelkctl/config_check.h"
 #include "tools/trelkctl/discover.h"
 #include "tools/trelkctl/executor.h"
 #include "tools/trelkctl/output.h"
@@ -37,11 +39,27 @@ std::string DefaultConfigPath(const char* programPath) {
     return CONFIG_FILE_NAME;  // fails to load, with the library's message naming it
 }
 
+// The library loads a file with a misspelt element or a word it does not know without
+// a word of its own; one line says that check-config has something to show.
+trelkctl::ConfigCheck WarnOfConfigFindings(trelkctl::Output& output, const std::string& path) {
+    trelkctl::ConfigCheck check = trelkctl::CheckConfigFile(path);
+    if (check.findings.empty()) return check;
+    const std::size_t count = check.findings.size();
+    output.Error("warning: the configuration file '" + path + "' has " + std::to_string(count) +
+                 (count == 1 ? " finding" : " findings") + ", the first at " +
+                 (check.findings.front().line > 0 ? "line " + std::to_string(check.findings.front().line) + ": "
+                                                  : "") +
+                 check.findings.front().text + "; see trelkctl check-config '" + path + "'");
+    return check;
+}
+
 int Run(trelkctl::Output& output, const trelkctl::Invocation& invocation, const char* programPath) {
     using namespace trelkctl;
     const std::string config =
         invocation.session.configPath.empty() ? DefaultConfigPath(programPath) : invocation.session.configPath;
+    const trelkctl::ConfigCheck check = WarnOfConfigFindings(output, config);
     Session session(invocation.session, output);
+    session.SetConfiguration(check);
     const Command* current = nullptr;
     try {
         session.Open(config);
@@ -93,6 +111,12 @@ int main(int argc, char** argv) {
         zelAPIGetVersion(version);
         output.Line(std::string("trelkctl ") + TRELKCTL_VERSION + ", TRELKMotionControlAPI " + version);
         return 0;
+    }
+    const bool json = std::any_of(invocation.commands.begin(), invocation.commands.end(),
+                                  [](const trelkctl::Command& command) { return command.json; });
+    if (json) output.KeepStandardOutputForJson();
+    if (invocation.commands.front().kind == trelkctl::CommandKind::CheckConfig) {
+        return trelkctl::RunCheckConfig(output, invocation.commands.front().filePath);
     }
     if (invocation.commands.front().kind == trelkctl::CommandKind::Discover) {
         return trelkctl::RunDiscover(output, invocation.session);

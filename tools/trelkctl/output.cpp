@@ -35,16 +35,24 @@ void Output::Probe() {
     }
 }
 
+void Output::KeepStandardOutputForJson() {
+    BreakProgress();
+    jsonOnly_ = true;
+    progressInPlace_ = false;
+}
+
+void Output::Json(const std::string& document) { Write(document + "\n", stdout); }
+
 void Output::BreakProgress() {
     if (!progressShown_) return;
-    Write("\n", stdout);
+    Write("\n", TextStream());
     progressShown_ = false;
     progressLength_ = 0;
 }
 
 void Output::Line(const std::string& text) {
     BreakProgress();
-    Write(text + "\n", stdout);
+    Write(text + "\n", TextStream());
 }
 
 void Output::Error(const std::string& text) {
@@ -64,7 +72,7 @@ void Output::Progress(const std::string& text) {
 
 void Output::EndProgress(const std::string& text) {
     if (!progressInPlace_) {
-        Write(text + "\n", stdout);
+        Write(text + "\n", TextStream());
         return;
     }
     std::string line = "\r" + text;

@@ -16,6 +16,12 @@ public:
     // The progress line is redrawn in place only on a terminal; into a file or a pipe
     // only its last state is written, once, as an ordinary line.
     explicit Output(bool progressInPlace = StandardOutputIsTerminal());
+    // From now on standard output holds only what Json writes; every other line goes to
+    // standard error, so that a program reading the output gets JSON and nothing else.
+    void KeepStandardOutputForJson();
+    bool JsonOnly() const { return jsonOnly_; }
+    // One JSON document on a line of standard output.
+    void Json(const std::string& document);
     void Line(const std::string& text);
     // A line of trelkctl's own about a failure, on standard error.
     void Error(const std::string& text);
@@ -35,7 +41,9 @@ public:
 private:
     void BreakProgress();
     void Write(const std::string& text, std::FILE* stream);
+    std::FILE* TextStream() const { return jsonOnly_ ? stderr : stdout; }
     bool lost_ = false;
+    bool jsonOnly_ = false;
     bool progressInPlace_;
     bool progressShown_ = false;
     std::size_t progressLength_ = 0;

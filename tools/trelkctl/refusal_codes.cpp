@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "TRELKMotionControlAPI.h"
+#include "platform/clock.h"
 
 namespace trelkctl {
 
@@ -34,6 +35,8 @@ constexpr Refusal REFUSALS[] = {
 };
 
 constexpr const char ERROR_CODE_MARK[] = "ErrorCode: (";
+
+Output* echo = nullptr;
 constexpr const char CANCEL_FAILED[] = "ERROR: Cancel Motion Failed.";
 
 }  // namespace
@@ -68,7 +71,22 @@ std::vector<std::string> UnreadNotifications() {
         if (length <= 0) break;
         texts.emplace_back(buffer, static_cast<std::size_t>(length));
     }
+    if (echo) {
+        char time[16];
+        trelk::platform::FormatTimeOfDay(time, sizeof time);
+        for (auto text = texts.rbegin(); text != texts.rend(); ++text) {
+            std::string line = *text;
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            echo->Line("[" + std::string(time) + "] " + line);
+        }
+    }
     return texts;
+}
+
+void EchoNotifications(Output& output) { echo = &output; }
+
+void DrainNotifications() {
+    if (echo) UnreadNotifications();
 }
 
 }  // namespace trelkctl

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/trelkctl/output.h"
+
 namespace trelkctl {
 
 // The meaning of a documented error code; "" for any other.
@@ -16,5 +18,11 @@ std::string ExplainRefusal(const std::string& notification);
 
 // The library's unread notifications, newest first; reading consumes them.
 std::vector<std::string> UnreadNotifications();
+
+// Without the library's console (under --json) nothing shows the notifications as they
+// are posted: from now on every one read is also written to output, oldest first, as
+// "[HH:MM:SS] text". DrainNotifications reads what is unread, for that echo.
+void EchoNotifications(Output& output);
+void DrainNotifications();
 
 }  // namespace trelkctl

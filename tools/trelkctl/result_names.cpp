@@ -1,6 +1,7 @@
 #include "tools/trelkctl/result_names.h"
 
 #include "TRELKMotionControlAPI.h"
+#include "tools/trelkctl/session.h"
 
 namespace trelkctl {
 
@@ -16,6 +17,7 @@ std::string ResultName(std::int32_t code) {
         case RESULT_SESSION_MISMATCH: name = "RESULT_SESSION_MISMATCH"; break;
         case RESULT_CONFIG_ERROR: name = "RESULT_CONFIG_ERROR"; break;
         case RESULT_INTERNAL_ERROR: name = "RESULT_INTERNAL_ERROR"; break;
+        case EXIT_STOPPED_SHORT: name = "stopped short of the target"; break;
     }
     return std::string(name) + " (" + std::to_string(code) + ")";
 }

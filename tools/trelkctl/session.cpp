@@ -7,6 +7,8 @@
 
 #include "TRELKMotionControlAPI.h"
 #include "platform/console.h"
+#include "tools/trelkctl/discover.h"
+#include "tools/trelkctl/link_report.h"
 #include "tools/trelkctl/refusal_codes.h"
 
 namespace trelkctl {
@@ -35,6 +37,14 @@ void Require(std::int32_t code, const std::string& message) {
 }
 
 namespace {
+// The search turned down a controller whose firmware needs another FPGA.
+bool IncompatibleControllerRefused() {
+    for (const std::string& text : UnreadNotifications()) {
+        if (text.find("must have the compatible FPGA version") != std::string::npos) return true;
+    }
+    return false;
+}
+
 // The download reports a lost acknowledgement as the await's own notification.
 bool AcknowledgementsWereLost() {
     for (const std::string& text : UnreadNotifications()) {
@@ -64,12 +74,23 @@ void Session::StopIfAsked() {
 void Session::Open(const std::string& configPath) {
     // The console makes the library echo every notification on standard output as it
     // is posted, and turns Ctrl-C into the quit event instead of ending the process.
-    zelAPIOpenConsole();
-    std::int32_t event = -1;
-    zelAPIGetConsoleQuitEvent(&event);
-    quitEvent_ = event;
+    if (output_.JsonOnly()) {
+        // The library's console writes to standard output, which holds only JSON now:
+        // trelkctl takes the control events itself and echoes the notifications to
+        // standard error.
+        trelk::platform::AttachConsole();
+        quitEvent_ = trelk::platform::ConsoleQuitEvent();
+        EchoNotifications(output_);
+    } else {
+        zelAPIOpenConsole();
+        std::int32_t event = -1;
+        zelAPIGetConsoleQuitEvent(&event);
+        quitEvent_ = event;
+    }
     zelAPIInitialize();
+    DrainNotifications();
     Require(zelAPILoadXMLConfig(configPath.c_str()), "cannot use the configuration file '" + configPath + "'");
+    DrainNotifications();
 
     const auto deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -91,6 +112,7 @@ bool Session::LinkLost(const SessionFailure& failure) const {
 void Session::Reconnect(Clock::time_point deadline) {
     // The download of the new connection disarms: nothing asked for before is pending.
     disarmExpected_ = false;
+    takenOver_ = false;
     motionLeftRunning_ = false;
     if (!Connect(deadline)) throw SessionFailure(RESULT_OFFLINE, "the link to the controller did not come back");
     output_.Line("connected again to controller " + Serial() + " (configuration downloaded again, disarmed)");
@@ -101,17 +123,24 @@ bool Session::Connect(Clock::time_point deadline) {
         StopIfAsked();
         const std::int32_t result =
             zelAPIConnect(options_.serialFilter.c_str(), options_.cyclePeriodMs, options_.linkTimeoutMs);
+        DrainNotifications();
         if (result == RESULT_OK) {
             nextExchange_ = Clock::now();
             try {
                 Settle();
+                takenOver_ = false;  // a mismatch while the session came up was none of this one's
                 return true;
             } catch (const SessionFailure& failure) {
                 // Nothing answered for the session (its opening datagram is not acknowledged and
                 // may be lost): a connection that never came up is tried again like a search.
                 Disconnect();
                 if (Clock::now() >= deadline) throw;
-                output_.Line(std::string("the session did not come up (") + failure.what() + "); connecting again");
+                // A mismatch this early is the controller answering without the new session:
+                // a host that lost its own to this one may have closed it on its way out.
+                const std::string why = failure.code() == RESULT_SESSION_MISMATCH
+                                            ? "the controller answered without it"
+                                            : std::string(failure.what());
+                output_.Line("the session did not come up (" + why + "); connecting again");
                 continue;
             }
         }
@@ -124,6 +153,13 @@ bool Session::Connect(Clock::time_point deadline) {
             throw SessionFailure(result, "connected, but the configuration could not be downloaded");
         }
         if (result != RESULT_OFFLINE) throw SessionFailure(result, "cannot connect");
+        // Searching again finds the same controller and refuses it again: stop at the first refusal.
+        if (IncompatibleControllerRefused()) {
+            const std::string why = ExplainIncompatibleController(output_, options_);
+            throw SessionFailure(result, why.empty() ? "the only controller that answered is incompatible with "
+                                                       "this library (its firmware needs another FPGA)"
+                                                     : why);
+        }
         if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(CONNECT_RETRY_PAUSE);
     }
@@ -131,6 +167,7 @@ bool Session::Connect(Clock::time_point deadline) {
 
 void Session::Exchange() {
     const std::int32_t result = zelCmdDataExchange();
+    DrainNotifications();
     switch (result) {
         case RESULT_OK:
             return;
@@ -146,10 +183,32 @@ void Session::Exchange() {
         case RESULT_OFFLINE:
             throw SessionFailure(result, "the link to the controller was lost");
         case RESULT_SESSION_MISMATCH:
-            throw SessionFailure(result, "the controller answered for another session; link closed");
+            throw SessionFailure(result, SessionMismatch());
         default:
             throw SessionFailure(result, "the status exchange failed");
     }
+}
+
+std::string Session::SessionMismatch() {
+    // The reply's session is not handed out; what tells the two causes apart is the
+    // silence before it. Another host's session shows in the very next reply, while a
+    // controller whose power was cut answers nothing until it is back, without a session.
+    const auto silenceFloor = std::max<std::chrono::milliseconds>(std::chrono::milliseconds(75),
+                                                                  cycle_ * 3 / 2 + std::chrono::milliseconds(60));
+    TRELKLinkStatistics statistics;
+    const bool measured = ReadLinkStatistics(statistics) == RESULT_OK && statistics.newestReplyAgeMilliseconds != 0xFFFFFFFFu;
+    const auto silence = std::chrono::milliseconds(measured ? statistics.newestReplyAgeMilliseconds : 0);
+    takenOver_ = silence < silenceFloor;
+    if (takenOver_) {
+        return "another host opened a session with the controller (connecting takes a controller over: it "
+               "disarms it and downloads its configuration); link closed";
+    }
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the controller answered without this session after %.2f s of silence, as after its power was "
+                  "cycled; link closed",
+                  std::chrono::duration<double>(silence).count());
+    return text;
 }
 
 bool Session::RunUntil(Clock::time_point deadline, const std::function<bool()>& done) {
@@ -313,6 +372,7 @@ void Session::Abort() {
 void Session::Disconnect() {
     if (!Online()) return;
     zelAPIDisconnect();
+    DrainNotifications();
 }
 
 }  // namespace trelkctl

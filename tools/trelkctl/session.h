@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/trelkctl/command_line.h"
+#include "tools/trelkctl/config_check.h"
 #include "tools/trelkctl/output.h"
 
 namespace trelkctl {
@@ -41,6 +42,8 @@ private:
     Cause cause_;
 };
 
+// A move ended where the controller stopped it, short of its target (a soft limit).
+inline constexpr int EXIT_STOPPED_SHORT = 10;
 inline constexpr int EXIT_USAGE = 64;
 inline constexpr int EXIT_OUTPUT_LOST = 74;
 inline constexpr int EXIT_INTERRUPTED = 130;
@@ -56,6 +59,9 @@ public:
     // Whether the failure was the link going down (timed out, or the controller
     // answered for another session, as after its power was cycled).
     bool LinkLost(const SessionFailure& failure) const;
+    // The last session mismatch came while replies kept coming: another host opened a
+    // session with the controller (rather than the controller's power being cycled).
+    bool TakenOver() const { return takenOver_; }
     // After a lost link: connects again as Open does, until the deadline, which
     // downloads the configuration again and so leaves the controller disarmed.
     // Throws SessionFailure (RESULT_OFFLINE when the link did not come back) or Interrupted.
@@ -91,6 +97,10 @@ public:
     bool Online() const;
     int CyclePeriodMs() const { return options_.cyclePeriodMs; }
 
+    // The configuration as the library loaded it, read by trelkctl itself (config_check.h).
+    void SetConfiguration(const ConfigCheck& check) { configuration_ = check; }
+    const ConfigCheck& Configuration() const { return configuration_; }
+
     // Status reads; a failing query throws SessionFailure.
     bool Armed() const;
     double Position(int axis) const;
@@ -109,6 +119,7 @@ private:
     // Connection attempts until one comes up (true) or the deadline passes while offline (false).
     bool Connect(Clock::time_point deadline);
     void Exchange();
+    std::string SessionMismatch();
     void Disconnect();
     void StopMotionAndDisarm();
 
@@ -120,11 +131,13 @@ private:
     bool motionLeftRunning_ = false;
     bool disarmExpected_ = false;
     bool quitRequested_ = false;
+    bool takenOver_ = false;
     bool ignoreQuit_ = false;
     std::int32_t quitEvent_ = -1;
     std::int32_t nextSequenceId_ = 1;
     std::vector<std::function<void()>> exchangeObservers_;
     Clock::time_point exchangeDeadline_{};
+    ConfigCheck configuration_;
 };
 
 // Throws SessionFailure with the message when code is not RESULT_OK.

@@ -49,6 +49,8 @@ ManPage TracePage(const std::string& sessionSynopsis) {
             "last two replies), <A>_in_motion (1: the controller reports the motion in progress), "
             "<A>_sequence_id; then inputs_low (ports 11 and 12, 16 bits each), inputs_high (ports 13 and 14) "
             "and outputs (ports 11 to 14, 8 bits each), as hexadecimal words.\n\n"
+            "Connecting takes the controller over: it disarms the controller and downloads this configuration, "
+            "and a host that had a session with it loses it (trelkctl discover only looks).\n\n"
             "python3 -m trelk.plot FILE -o trace.png draws position, velocity and following error over time. "
             "A trace file that cannot be written ends the session with RESULT_INVALID_ARGUMENT.",
             "trelkctl trace --axes X,Y --csv moves.csv arm move X 60 move Y 40 disarm\n"

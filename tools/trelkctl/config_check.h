@@ -1,0 +1,54 @@
+#pragma once
+// `trelkctl check-config FILE`: what the library makes of a configuration file, told
+// without connecting to anything. The library loads almost any file without a word
+// (a misspelt element is skipped, text that is not a number reads as 0, an unknown
+// word as none); this finds those places and shows the values each axis ends up with.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/trelkctl/command_line.h"
+#include "tools/trelkctl/output.h"
+
+namespace trelkctl {
+
+// The exit status of check-config when it has findings.
+inline constexpr int EXIT_CONFIG_FINDINGS = 65;
+
+struct ConfigFinding {
+    int line = 0;       // 1-based; 0 when the finding has no place in the file
+    std::string where;  // element path, "X-Axis/Limits/SoftLimitHi"
+    std::string text;
+};
+
+// One value as the library takes it, and whether the file left it to the default.
+struct EffectiveValue {
+    double value = 0.0;
+    bool isDefault = true;
+};
+
+struct EffectiveAxis {
+    EffectiveValue countsPerUnit, maxVelocity, maxAcceleration;
+    EffectiveValue softLimitEnable, softLimitLo, softLimitHi;  // [counts]
+    EffectiveValue homeInput;                                   // -1: none
+    EffectiveValue outputType;                                  // the code: 0 none, 1 stepper, 2 DAC, 3 EtherCAT
+    bool SoftLimitsOn() const { return softLimitEnable.value == 1; }
+};
+
+struct ConfigCheck {
+    bool loadable = false;  // well-formed, with the root the library wants
+    std::vector<ConfigFinding> findings;
+    std::array<EffectiveAxis, AXIS_COUNT> axes{};
+};
+
+// Reads and checks the file; opens no socket.
+ConfigCheck CheckConfigFile(const std::string& path);
+
+// The findings, one line each, then the effective values per axis.
+std::string FormatConfigCheck(const std::string& path, const ConfigCheck& check);
+
+// Runs check-config: 0 when the file is clean, EXIT_CONFIG_FINDINGS when not.
+int RunCheckConfig(Output& output, const std::string& path);
+
+}  // namespace trelkctl
