@@ -108,16 +108,17 @@ draws a trace recorded by trelkctl.")
 
 # dpkg-shlibdeps finds what the library and the programs link (pugixml, libstdc++,
 # libc, and the library for the programs). It knows only this machine's
-# architecture: a cross build names the same Debian packages itself, the ones its
-# target's libraries come in (scripts/test-packages.sh checks them against the
-# libraries the files need).
+# architecture: a cross build names the Debian packages its target's run-time
+# libraries come in itself (scripts/test-packages.sh checks them against the
+# libraries the files need). A cross build links pugixml into the library, as
+# install-deps-cross.sh builds it from Debian's sources without a shared library.
 if(NOT CMAKE_CROSSCOMPILING)
     set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_TOOLS_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
 else()
     set(TRELK_RUNTIME_LIBRARIES "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
-    set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "${TRELK_RUNTIME_LIBRARIES}, libpugixml1v5 (>= 1.11)")
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "${TRELK_RUNTIME_LIBRARIES}")
     string(PREPEND CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${TRELK_RUNTIME_LIBRARIES}, ")
 endif()
 

@@ -12,6 +12,7 @@ set(trelk_slow_tests
     "WindowLoop.LosingTheControllerShowsOfflineAndDisarmed"
     "TrelkctlTest.DiscoverListsTheControllerAndLeavesAnotherSessionUndisturbed"
     "trelk_end_to_end"
+    "trelk_peer_simulator_session"
     "LinkFaults.CablePulledLongerThanTheLinkTimeoutTakesTheLinkDownAndTheNextConnectionDownloadsAgain"
     "Refusals/TrelkctlFailureTest.EndsWithTheResultCodeDisarmedAndRunsNothingAfterIt/DownloadAcknowledgementsLost  # GetParam() = DownloadAcknowledgementsLost"
     "SimulatedAxes.AMoveBeyondASoftLimitRunsUpToTheLimitAndStopsThere"
