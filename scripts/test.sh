@@ -6,7 +6,7 @@
 # The stages: the missing Debian packages installed (this machine's, the cross
 # targets' libraries, the Windows builds'), the folders' include graph checked, the
 # warnings-as-errors build (ci preset); then, side by side as far as the cores allow
-# (TRELK_STAGES at once, default: the number of cores, at least 3), each stage a
+# (TRELK_STAGES at once, default: the number of cores, from 3 to 6), each stage a
 # script of its own: the ci suite, the Python binding, the dissector, the Debian
 # packages, the fuzzed configuration loader, the AddressSanitizer and
 # UndefinedBehaviorSanitizer suite, the ThreadSanitizer tests, the cross builds for
@@ -32,9 +32,12 @@ logs=$PWD/build/test-logs
 rm -rf "$logs"
 mkdir -p "$logs"
 cores=$(nproc)
-at_once=${TRELK_STAGES:-$((cores > 3 ? cores : 3))}
-# Each stage may use every core: most of a suite under an emulator is waiting.
-export TRELK_JOBS=${TRELK_JOBS:-$cores}
+# At least 3 stages at once (a suite under an emulator is mostly waiting), at most 6;
+# each builds and tests with twice its share of the cores, at least 2, so that the
+# cores stay busy while the compilers' memory stays bounded.
+at_once=${TRELK_STAGES:-$((cores < 3 ? 3 : cores > 6 ? 6 : cores))}
+share=$((2 * cores / at_once))
+export TRELK_JOBS=${TRELK_JOBS:-$((share < 2 ? 2 : share))}
 started=$SECONDS
 
 names=() seconds=() results=()
@@ -43,7 +46,7 @@ record() { names+=("$1"); seconds+=("$2"); results+=("$3"); }
 
 summary() {
     echo
-    echo "== stage times (wall clock; $cores cores, up to $at_once stages at once)"
+    echo "== stage times (wall clock; $cores cores, up to $at_once stages at once, $TRELK_JOBS jobs each)"
     local i
     for i in "${!names[@]}"; do
         printf '  %-12s %-6s %5d s\n' "${names[$i]}" "${results[$i]}" "${seconds[$i]}"
@@ -85,7 +88,7 @@ stop_stages() {
     local pid
     for pid in "${stage_pid[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
 }
-trap 'stop_stages; exit 130' INT TERM
+trap 'stop_stages; echo "test.sh: stopped" >&2; exit 130' INT TERM
 trap stop_stages EXIT
 
 failed=()
@@ -119,7 +122,7 @@ start_stage() {
 run_stage dependencies bash -c \
     'scripts/install-deps.sh && scripts/install-deps-cross.sh && scripts/install-deps-windows.sh'
 run_stage layering scripts/check-layering.sh
-run_stage ci-build bash -c 'cmake --preset ci && cmake --build --preset ci -j "$TRELK_JOBS"'
+run_stage ci-build bash -c 'cmake --preset ci && cmake --build --preset ci -j "$(nproc)"'
 
 # ---- then side by side, the longest first --------------------------------------------
 # The Windows DLLs for 64- and 32-bit callers, their suites under wine.
