@@ -83,7 +83,6 @@ run_stage() {
 
 # Stages side by side: each in a process group of its own (ended with the command).
 declare -A stage_pid=() stage_begin=()
-stage_commands=()
 stop_stages() {
     local pid
     for pid in "${stage_pid[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done

@@ -24,7 +24,8 @@ exec 4>"$work/display"
 Xvfb -displayfd 4 -nolisten tcp -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 eventually 10 grep -q . "$work/display" || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -n 1 "$work/display")
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
 
 # The terminal: a pipe the test types into, kept open for writing all along.
 mkfifo "$work/console"
