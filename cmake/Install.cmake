@@ -74,14 +74,34 @@ install(FILES ${TRELK_GENERATED_DIR}/${TRELK_PACKAGE_NAME}.pc
 
 # ---- Programs ------------------------------------------------------------------
 
-# Programs in bin find the library in the tree they were installed with.
+# Programs in bin find the library in the tree they were installed with. Installed
+# under /usr (as the Debian packages are) they carry no search path: the library
+# lies in a folder the loader searches anyway, and Debian's policy forbids one.
 file(RELATIVE_PATH TRELK_BIN_TO_LIB "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${CMAKE_INSTALL_LIBDIR}")
 foreach(program trelkctl trelk-sim)
     if(TARGET ${program})
         set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/${TRELK_BIN_TO_LIB}")
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+        install(CODE "
+            if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+                file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}/usr/${CMAKE_INSTALL_BINDIR}/${program}\")
+            endif()
+            " COMPONENT tools)
     endif()
 endforeach()
+
+# The Wireshark dissector, in the folder where Wireshark loads Lua plugins from.
+install(FILES ${PROJECT_SOURCE_DIR}/tools/wireshark/trelk.lua
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/wireshark/plugins
+    COMPONENT tools)
+
+# The Python binding, where Debian's python3 finds packages; it loads the library by
+# its SONAME through the system loader.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/trelk/
+    DESTINATION lib/python3/dist-packages/trelk
+    COMPONENT python
+    FILES_MATCHING PATTERN "*.py"
+    PATTERN "__pycache__" EXCLUDE)
 
 # The example configuration, for users to copy and adapt to their machine.
 set(TRELK_EXAMPLE_CONFIGURATION ${PROJECT_SOURCE_DIR}/sample/trelkConfig.xml)

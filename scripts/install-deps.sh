@@ -12,7 +12,7 @@ packages=(
 # The Python binding and its tests, the plot, the dissector test, man pages, JSON output, packages.
 packages+=(
     python3 python3-venv python3-pip python3-setuptools python3-wheel python3-pytest python3-matplotlib
-    tshark help2man nlohmann-json3-dev dpkg-dev
+    tshark help2man nlohmann-json3-dev dpkg-dev lintian
 )
 
 missing=()

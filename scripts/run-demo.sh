@@ -7,11 +7,12 @@
 #
 #   scripts/run-demo.sh          the session on the command line
 #   scripts/run-demo.sh --gui    the sample window against the simulator instead
-#                                (needs a display; closing the window ends it)
+#                                (needs a display; closing the window ends it); the
+#                                simulator's console stays on the terminal
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build/default
+build=${TRELK_DEMO_BUILD:-build/default}  # another build's programs (the tests use ci's)
 simulator=$build/sim/trelk-sim
 client=$build/tools/trelkctl
 sample=$build/TRELKMotionAPI_Sample
@@ -48,14 +49,22 @@ if [ "${TRELK_IN_PRIVATE_NETWORK:-}" = "1" ]; then
     }
     trap stop_simulator EXIT
 
-    "$simulator" --address 127.0.0.1 --no-input &
+    if [ "$gui" = 1 ]; then
+        # The terminal stays the simulator's console (a command started with & would
+        # read nothing), so that faults can be rehearsed while the window shows them.
+        "$simulator" --address 127.0.0.1 <&0 &
+    else
+        "$simulator" --address 127.0.0.1 --no-input &
+    fi
     simulator_pid=$!
     echo "== simulated controller serving 127.0.0.1 (pid $simulator_pid)"
 
     status=0
     if [ "$gui" = 1 ]; then
         echo "== sample window; close it (or press Ctrl-C) to end"
-        "$sample" || status=$?
+        echo "== the simulator's console reads this terminal ('help' lists its commands):"
+        echo "   estop, estop off, cable-pull 3000, power-cycle 500, limit X low on, ..."
+        "$sample" </dev/null || status=$?
     else
         echo "== trelkctl session"
         "$client" --config "$configuration" \

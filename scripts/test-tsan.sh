@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc)
+jobs=${TRELK_JOBS:-$(nproc)}
 echo "== build (tsan preset: link tests, context tests, two-path benchmark)"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target trelk_link_tests trelk_context_tests trelk_context_handle_tests \

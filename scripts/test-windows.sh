@@ -13,7 +13,7 @@ stage_start=$SECONDS
 scripts/install-deps-windows.sh
 echo "(Windows dependencies: $((SECONDS - stage_start)) s)"
 
-jobs=$(nproc)
+jobs=${TRELK_JOBS:-$(nproc)}
 [ "$jobs" -le 8 ] || jobs=8
 linux_sim=$PWD/build/ci/sim/trelk-sim
 if [ ! -x "$linux_sim" ]; then

@@ -13,8 +13,9 @@ libdir=$(dirname "$(find "$prefix" -name TRELKMotionControlAPI.pc -print -quit)"
 libdir=$(cd "$libdir" && pwd)
 [ -f "$prefix/include/TRELKMotionControlAPI.h" ] || fail "header not installed"
 # The manual pages, made at build time: trelkctl's carries every command's page.
-grep -q '^\.SH COMMANDS' "$prefix/share/man/man1/trelkctl.1" || fail "trelkctl.1 not installed or without its commands"
-grep -q '^\.SH "CONSOLE COMMANDS"' "$prefix/share/man/man1/trelk-sim.1" || fail "trelk-sim.1 not installed"
+# Compressed, as Debian's policy asks.
+zgrep -q '^\.SH COMMANDS' "$prefix/share/man/man1/trelkctl.1.gz" || fail "trelkctl.1.gz not installed or without its commands"
+zgrep -q '^\.SH "CONSOLE COMMANDS"' "$prefix/share/man/man1/trelk-sim.1.gz" || fail "trelk-sim.1.gz not installed"
 # Programs load the library by its SONAME; only builds use the unversioned name.
 soname=$(readelf -d "$libdir/libTRELKMotionControlAPI.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = "libTRELKMotionControlAPI.so.1" ] || fail "SONAME is '$soname'"
