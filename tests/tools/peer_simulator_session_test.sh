@@ -133,13 +133,15 @@ expect_in_order "$work/sim.out" "discovery request  -> device information" "sess
     "status request, outputs 0x00000004" "DAC 2.500 V  -> acknowledged" "disarm  -> acknowledged" "session close"
 
 # ---- a move beyond X's downloaded soft limit (1000 units) --------------------------
-# This controller runs it up to the limit and stops there, showing the soft limit flag.
+# This controller runs it up to the limit and stops there, showing the soft limit flag;
+# trelkctl says where and why the move ended short and fails (10), running nothing after it.
 "$trelkctl" --config "$config" arm move X 1000.5 --speed 60000 --accel 20000 status \
     >"$work/clamped.out" 2>"$work/clamped.err"
 status=$?
-[ "$status" = 0 ] || fail "soft limit, stopped there: exit $status"
-expect_in_order "$work/clamped.out" "> move X 1000.5" "X 1000.0000 -> 1000.5000  done" \
-    "> status" $'\nX' "1000.0000" "idle" $'\nY' "-2.5000"
+[ "$status" = 10 ] || fail "soft limit, stopped there: exit $status, expected 10"
+grep -qF "X stopped at 1000.0000, short of its target 1000.5000: it stopped at the soft limit 1000.0000" \
+    "$work/clamped.err" || fail "soft limit, stopped there: where and why the move ended short is not said"
+grep -qF "axis  position" "$work/clamped.out" && fail "soft limit, stopped there: a command after the failure ran"
 simulator_state clamped-state.txt
 grep -qE '^X +100000 +no ' "$work/clamped-state.txt" || fail "soft limit: X did not stop at 100000 counts"
 grep -qF "status flags: 0x01000000" "$work/clamped-state.txt" || fail "soft limit: X's soft limit flag is not set"
