@@ -205,13 +205,12 @@ TEST_F(ServoAxes, FarTooMuchGainOrTheWrongSignTripsTheFollowingErrorLimitAndDisa
         const Bytes status = Status();
         EXPECT_EQ(wire::LoadU16(status, p::status_reply::ARMED), 0);
         EXPECT_NE(wire::LoadU32(status, p::status_reply::STATUS_FLAGS) & (p::status_flag::FOLLOW_ERROR_AXIS0 << A), 0u);
-        // The drive is off: the load coasts to a stop and nothing drives it. The trace
-        // taken when the disarm was seen may end on the period that tripped, so look
-        // at the periods recorded since.
+        // The drive is off from the period after the trip: the load coasts to a stop and
+        // nothing drives it. (The period that tripped still shows the output it computed;
+        // a load that stands at once records no period after it.)
         ASSERT_TRUE(Eventually([&] { return !simulator->Moving(A); }, milliseconds(3000)));
-        const std::vector<ServoSample> afterTheTrip = simulator->ServoTrace();
-        ASSERT_GT(afterTheTrip.size(), trip + 1);
-        EXPECT_EQ(afterTheTrip.back().output, 0);
+        const std::vector<ServoSample> recorded = simulator->ServoTrace();
+        for (std::size_t k = trip + 1; k < recorded.size(); ++k) EXPECT_EQ(recorded[k].output, 0) << "period " << k;
         simulator.reset();
     }
 }

@@ -493,6 +493,9 @@ ManPage ProgramPage() {
 void ApplyPage(CLI::App& app, const ManPage& page) {
     app.formatter(std::make_shared<ManPageFormatter>(page));
     app.set_help_flag("-h,--help", "show this page and exit");
+    // Options are spelt with dashes on every system: a path such as /home/me/machine.xml
+    // is an argument, never an option (CLI11 takes "/x" as one on Windows by default).
+    app.allow_windows_style_options(false);
 }
 
 std::string CommandHelp(const std::string& name) {
