@@ -1,31 +1,33 @@
 #include "api/configuration_download.h"
 
-#include "api/arming.h"
 #include "base/millisecond_clock.h"
 #include "base/notifications.h"
 #include "base/product.h"
+#include "commands/arm.h"
 #include "config/config_download.h"
 #include "link/session.h"
 
 namespace trelk {
 
-ResultCode DownloadConfig(Library& library) {
+ResultCode DownloadConfig(Library& library, ExchangeHandOff& waitsLetExchangeRun) {
     ControllerState& state = library.state;
+    Notifier& notifier = library.notifier;
     if (!state.config.configLoaded) {
-        PostNotification("ERROR: Download Config Failed. XML Config is not loaded.");
+        PostNotification(notifier, "ERROR: Download Config Failed. XML Config is not loaded.");
         return RESULT_CONFIG_ERROR;
     }
     if (!state.link.online) {
-        PostNotification("ERROR: Download Config Failed. %s is currently Offline", PRODUCT_NAME);
+        PostNotification(notifier, "ERROR: Download Config Failed. %s is currently Offline", PRODUCT_NAME);
         return RESULT_OFFLINE;
     }
     if (state.status.image.armed != 0) {
-        SendArmRequest(library, false, 0);
-        PostNotification("ERROR: Download Config Failed. Cannot download config to %s while armed", PRODUCT_NAME);
+        SendArmRequest(state.link, state.status, false, 0, notifier, waitsLetExchangeRun);
+        PostNotification(notifier, "ERROR: Download Config Failed. Cannot download config to %s while armed",
+                         PRODUCT_NAME);
         return RESULT_WRONG_ARM_STATE;
     }
-    SendArmRequest(library, false, 0);
-    const ResultCode result = SendConfiguration(state.link, state.config);
+    SendArmRequest(state.link, state.status, false, 0, notifier, waitsLetExchangeRun);
+    const ResultCode result = SendConfiguration(state.link, state.config, notifier, waitsLetExchangeRun);
     // The first download that succeeds on a session completes its connection.
     if (result == RESULT_OK && state.link.awaitingConfiguration) CompleteSession(state.link, MillisecondClock(state));
     return result;

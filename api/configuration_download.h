@@ -1,5 +1,6 @@
 #pragma once
 #include "base/library.h"
+#include "base/path_locks.h"
 #include "base/result_codes.h"
 
 namespace trelk {
@@ -7,7 +8,8 @@ namespace trelk {
 // zelAPIDownloadConfig, also run by the connection: a loaded configuration, then
 // online, then disarmed (an armed controller is disarmed and refused), then a
 // disarm and the configuration's records. The first success on a session that
-// awaits its configuration completes the connection (link/session.h).
-ResultCode DownloadConfig(Library& library);
+// awaits its configuration completes the connection (link/session.h). The waits
+// let the exchange run.
+ResultCode DownloadConfig(Library& library, ExchangeHandOff& waitsLetExchangeRun);
 
 }  // namespace trelk

@@ -3,7 +3,6 @@
 #include "api/configuration_download.h"
 #include "base/millisecond_clock.h"
 #include "base/notifications.h"
-#include "base/path_locks.h"
 #include "link/discovery.h"
 #include "link/serial_filter.h"
 #include "link/session.h"
@@ -16,13 +15,13 @@ constexpr int DOWNLOAD_ATTEMPTS = 10;
 constexpr unsigned DOWNLOAD_RETRY_PAUSE_MS = 10;
 
 // The download tried up to ten times on a session that awaits its configuration.
-ResultCode RunDownloadAttempts(Library& library) {
+ResultCode RunDownloadAttempts(Library& library, ExchangeHandOff& waitsLetExchangeRun) {
     LinkRecord& link = library.state.link;
     bool downloaded = false;
     for (int attempt = 0; attempt < DOWNLOAD_ATTEMPTS && !downloaded; ++attempt) {
-        downloaded = DownloadConfig(library) == RESULT_OK;
+        downloaded = DownloadConfig(library, waitsLetExchangeRun) == RESULT_OK;
         if (!downloaded) {
-            const ExchangeRelease letExchangeRun;
+            const ExchangeHandOff::Scope exchangeRuns = waitsLetExchangeRun.LetExchangeRun();
             platform::SleepMilliseconds(DOWNLOAD_RETRY_PAUSE_MS);
         }
         // A data exchange on another thread dropped the new link (its notification
@@ -39,37 +38,40 @@ ResultCode RunDownloadAttempts(Library& library) {
 }
 
 ResultCode StartSession(Library& library, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
-                        std::int32_t linkTimeout) {
-    OpenSession(library.state.link, reply, cyclePeriod, linkTimeout, MillisecondClock(library.state));
-    return RunDownloadAttempts(library);
+                        std::int32_t linkTimeout, ExchangeHandOff& waitsLetExchangeRun) {
+    OpenSession(library.state.link, reply, cyclePeriod, linkTimeout, MillisecondClock(library.state),
+                library.notifier, waitsLetExchangeRun);
+    return RunDownloadAttempts(library, waitsLetExchangeRun);
 }
 }  // namespace
 
-ResultCode Connect(Library& library, const char* serialFilter, std::int32_t cyclePeriod, std::int32_t linkTimeout) {
+ResultCode Connect(Library& library, const char* serialFilter, std::int32_t cyclePeriod, std::int32_t linkTimeout,
+                   ExchangeHandOff& waitsLetExchangeRun) {
     if (library.state.link.online) {
         // A session whose download never succeeded is not a connection yet.
-        if (library.state.link.awaitingConfiguration) return RunDownloadAttempts(library);
-        PostNotification("Morvo is already Online");
+        if (library.state.link.awaitingConfiguration) return RunDownloadAttempts(library, waitsLetExchangeRun);
+        PostNotification(library.notifier, "Morvo is already Online");
         return RESULT_OK;
     }
     const std::optional<std::uint32_t> filter = ParseSerialFilter(serialFilter);
     if (!filter) {
-        PostNotification("ERROR: Connection Failed. Serial number filter '%s' is not a hexadecimal number",
+        PostNotification(library.notifier,
+                         "ERROR: Connection Failed. Serial number filter '%s' is not a hexadecimal number",
                          serialFilter);
         return RESULT_INVALID_ARGUMENT;
     }
-    return ConnectController(library, *filter, cyclePeriod, linkTimeout);
+    return ConnectController(library, *filter, cyclePeriod, linkTimeout, waitsLetExchangeRun);
 }
 
 ResultCode ConnectController(Library& library, std::uint32_t filter, std::int32_t cyclePeriod,
-                             std::int32_t linkTimeout) {
+                             std::int32_t linkTimeout, ExchangeHandOff& waitsLetExchangeRun) {
     platform::AdapterAddress adapters[MAX_ADAPTERS];
     const int count = EnumerateAdapters(adapters);
     for (int i = count - 1; i >= 0; --i) {
         std::uint8_t reply[DEVICE_INFO_LENGTH] = {};
-        switch (SearchAdapter(library.state.link, adapters[i], filter, reply)) {
+        switch (SearchAdapter(library.state.link, adapters[i], filter, reply, library.notifier, waitsLetExchangeRun)) {
             case SEARCH_ACCEPTED:
-                return StartSession(library, reply, cyclePeriod, linkTimeout);
+                return StartSession(library, reply, cyclePeriod, linkTimeout, waitsLetExchangeRun);
             case SEARCH_INCOMPATIBLE:
                 return RESULT_OFFLINE;
             case SEARCH_NOTHING_ACCEPTED:

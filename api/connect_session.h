@@ -3,18 +3,23 @@
 #include <cstdint>
 
 #include "base/library.h"
+#include "base/path_locks.h"
 #include "base/result_codes.h"
 
 namespace trelk {
 
 // zelAPIConnect: refuses while online ("already Online"), but on a session whose
 // download never succeeded runs the download attempts again and returns their
-// result; else parses the serial filter, then connects.
-ResultCode Connect(Library& library, const char* serialFilter, std::int32_t cyclePeriod, std::int32_t linkTimeout);
+// result; else parses the serial filter, then connects. Every wait of the
+// connection (discovery polls, the session's pause, the download) lets the
+// exchange run.
+ResultCode Connect(Library& library, const char* serialFilter, std::int32_t cyclePeriod, std::int32_t linkTimeout,
+                   ExchangeHandOff& waitsLetExchangeRun);
 
 // Searches the adapters last to first and connects to the first compatible
 // controller: session opened, then the download tried up to ten times.
+// A controller another context of the process holds is passed over.
 ResultCode ConnectController(Library& library, std::uint32_t filter, std::int32_t cyclePeriod,
-                             std::int32_t linkTimeout);
+                             std::int32_t linkTimeout, ExchangeHandOff& waitsLetExchangeRun);
 
 }  // namespace trelk

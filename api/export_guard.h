@@ -1,6 +1,6 @@
 #pragma once
-// The one shape of every export: the lock of its path for the whole call
-// (base/path_locks.h), and no exception ever crosses into the caller.
+// The one shape of every export: the lock of its path in its context for the
+// whole call (base/path_locks.h), and no exception ever crosses into the caller.
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -13,30 +13,37 @@
 
 namespace trelk {
 
-// The shell alone: an exception becomes RESULT_INTERNAL_ERROR with a notification.
-// The exports that touch neither path (version, console, notifications) use it as it is.
+// The shell alone: an exception becomes RESULT_INTERNAL_ERROR with a notification
+// to notifier. The exports that touch neither path (version, console,
+// notifications) use it as it is.
 template <class Operation>
-std::int32_t GuardedExport(const char* name, Operation&& operation) noexcept {
+std::int32_t GuardedExport(Notifier& notifier, const char* name, Operation&& operation) noexcept {
     try {
         return static_cast<std::int32_t>(operation());
     } catch (const std::exception& failure) {
-        PostNotification("ERROR: %s failed inside the library: %s", name, failure.what());
+        PostNotification(notifier, "ERROR: %s failed inside the library: %s", name, failure.what());
     } catch (...) {
-        PostNotification("ERROR: %s failed inside the library", name);
+        PostNotification(notifier, "ERROR: %s failed inside the library", name);
     }
     // No argument and no controller answer caused it, so no code that blames either.
     return RESULT_INTERNAL_ERROR;
 }
 
-// Commands, connection, download, configuration, initialise and dispose: one
-// after another, holding the exchange lock but while they wait for the controller.
+// The same for the default context.
 template <class Operation>
-std::int32_t CommandPathExport(const char* name, Operation&& operation) noexcept {
-    Library& library = TheLibrary();
+std::int32_t GuardedExport(const char* name, Operation&& operation) noexcept {
+    return GuardedExport(TheLibrary().notifier, name, operation);
+}
+
+// Commands, connection, download, configuration, initialise and dispose: one
+// after another, holding the exchange lock but while they wait for the
+// controller. The operation gets the hand-off its waits let the exchange run by.
+template <class Operation>
+std::int32_t CommandPathExport(Library& library, const char* name, Operation&& operation) noexcept {
     const std::lock_guard<std::mutex> command(library.commandLock);
     std::unique_lock<std::mutex> exchange(library.exchangeLock);
-    const CommandPathHold hold(exchange, library.state.link);
-    const std::int32_t result = GuardedExport(name, operation);
+    ExchangeHandOff handOff(exchange, library.state.link);
+    const std::int32_t result = GuardedExport(library.notifier, name, [&] { return operation(handOff); });
     // The data exchange dropped the link while this call waited on the command endpoint.
     ReleaseEndpoint(library.state.link.retiredCommandEndpoint);
     return result;
@@ -45,14 +52,14 @@ std::int32_t CommandPathExport(const char* name, Operation&& operation) noexcept
 // The data exchange, the status queries and the output request: never behind a
 // command that waits for its answer.
 template <class Operation>
-std::int32_t ExchangePathExport(const char* name, Operation&& operation) noexcept {
-    const std::lock_guard<std::mutex> exchange(TheLibrary().exchangeLock);
-    return GuardedExport(name, operation);
+std::int32_t ExchangePathExport(Library& library, const char* name, Operation&& operation) noexcept {
+    const std::lock_guard<std::mutex> exchange(library.exchangeLock);
+    return GuardedExport(library.notifier, name, operation);
 }
 
 // A null pointer where the caller must supply a buffer or an out-value.
-inline std::int32_t RejectNullPointer(const char* exportName, const char* argument) {
-    PostNotification("ERROR: %s Failed. Argument '%s' must not be a null pointer", exportName, argument);
+inline std::int32_t RejectNullPointer(Notifier& notifier, const char* exportName, const char* argument) {
+    PostNotification(notifier, "ERROR: %s Failed. Argument '%s' must not be a null pointer", exportName, argument);
     return RESULT_INVALID_ARGUMENT;
 }
 

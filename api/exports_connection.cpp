@@ -1,30 +1,57 @@
 // Exports that find the controller, hold the session and keep the status current.
 #include "TRELKMotionControlAPI.h"
 #include "api/connect_session.h"
+#include "api/context_export.h"
 #include "api/export_guard.h"
 #include "link/data_exchange.h"
 #include "link/session.h"
 
 using namespace trelk;
 
-extern "C" {
+namespace {
 
-TRELK_API int32_t TRELK_CALL zelAPIConnect(const char* serialFilter, int32_t cyclePeriod, int32_t linkTimeout) {
-    return CommandPathExport("zelAPIConnect", [&]() -> int32_t {
-        if (!serialFilter) return RejectNullPointer("zelAPIConnect", "serialFilter");
-        return Connect(TheLibrary(), serialFilter, cyclePeriod, linkTimeout);
+int32_t ConnectTo(Library& library, const char* serialFilter, int32_t cyclePeriod, int32_t linkTimeout) {
+    return CommandPathExport(library, "zelAPIConnect", [&](ExchangeHandOff& handOff) -> int32_t {
+        if (!serialFilter) return RejectNullPointer(library.notifier, "zelAPIConnect", "serialFilter");
+        return Connect(library, serialFilter, cyclePeriod, linkTimeout, handOff);
     });
 }
 
-TRELK_API int32_t TRELK_CALL zelAPIDisconnect(void) {
-    return CommandPathExport("zelAPIDisconnect", [] {
-        DisconnectController(State().link, State().status);
+int32_t Disconnect(Library& library) {
+    return CommandPathExport(library, "zelAPIDisconnect", [&](ExchangeHandOff&) {
+        DisconnectController(library.state.link, library.state.status, library.notifier);
         return RESULT_OK;
     });
 }
 
-TRELK_API int32_t TRELK_CALL zelCmdDataExchange(void) {
-    return ExchangePathExport("zelCmdDataExchange", [] { return DataExchange(State().link, State().status, State().counterFrequency); });
+int32_t Exchange(Library& library) {
+    return ExchangePathExport(library, "zelCmdDataExchange", [&] {
+        ControllerState& state = library.state;
+        return DataExchange(state.link, state.status, state.counterFrequency, library.notifier);
+    });
+}
+
+}  // namespace
+
+extern "C" {
+
+TRELK_API int32_t TRELK_CALL zelAPIConnect(const char* serialFilter, int32_t cyclePeriod, int32_t linkTimeout) {
+    return ConnectTo(TheLibrary(), serialFilter, cyclePeriod, linkTimeout);
+}
+TRELK_API int32_t TRELK_CALL zelxAPIConnect(TRELKContext* context, const char* serialFilter, int32_t cyclePeriod,
+                                            int32_t linkTimeout) {
+    return InContext(context, "zelxAPIConnect",
+                     [&](Library& library) { return ConnectTo(library, serialFilter, cyclePeriod, linkTimeout); });
+}
+
+TRELK_API int32_t TRELK_CALL zelAPIDisconnect(void) { return Disconnect(TheLibrary()); }
+TRELK_API int32_t TRELK_CALL zelxAPIDisconnect(TRELKContext* context) {
+    return InContext(context, "zelxAPIDisconnect", [&](Library& library) { return Disconnect(library); });
+}
+
+TRELK_API int32_t TRELK_CALL zelCmdDataExchange(void) { return Exchange(TheLibrary()); }
+TRELK_API int32_t TRELK_CALL zelxCmdDataExchange(TRELKContext* context) {
+    return InContext(context, "zelxCmdDataExchange", [&](Library& library) { return Exchange(library); });
 }
 
 }  // extern "C"

@@ -1,59 +1,65 @@
 // Exports that read the committed status; none of them talks to the controller.
 #include "TRELKMotionControlAPI.h"
+#include "api/context_export.h"
 #include "api/export_guard.h"
-#include "commands/status_queries.h"
+#include "status/status_queries.h"
 
 using namespace trelk;
 
-#define TRELK_STATUS_EXPORT(name, pointer, call)                                     \
-    return ExchangePathExport(#name, [&]() -> int32_t {                              \
-        if (!(pointer)) return RejectNullPointer(#name, #pointer);                   \
-        return call;                                                                 \
-    })
+namespace {
+// One status read on a context: the null check of its out-pointer, then the query.
+template <class Query>
+int32_t StatusRead(Library& library, const char* name, bool pointerGiven, const char* pointerName, Query&& query) {
+    return ExchangePathExport(library, name, [&]() -> int32_t {
+        if (!pointerGiven) return RejectNullPointer(library.notifier, name, pointerName);
+        return query(library.state);
+    });
+}
+}  // namespace
 
-extern "C" {
+#define TRELK_LIST(...) __VA_ARGS__
 
-TRELK_API int32_t TRELK_CALL zelStatusIsOnline(uint8_t* value) {
-    TRELK_STATUS_EXPORT(zelStatusIsOnline, value, IsOnline(State(), value));
-}
-TRELK_API int32_t TRELK_CALL zelStatusIsArmed(uint8_t* value) {
-    TRELK_STATUS_EXPORT(zelStatusIsArmed, value, IsArmed(State(), value));
-}
-TRELK_API int32_t TRELK_CALL zelStatusGetSerial(char* text) {
-    TRELK_STATUS_EXPORT(zelStatusGetSerial, text, GetSerial(State(), text));
-}
-TRELK_API int32_t TRELK_CALL zelStatusGetFollowError(uint32_t axis, double* value) {
-    TRELK_STATUS_EXPORT(zelStatusGetFollowError, value, GetFollowError(State(), axis, value));
-}
-TRELK_API int32_t TRELK_CALL zelStatusGetFollowErrorBits(int32_t* value) {
-    TRELK_STATUS_EXPORT(zelStatusGetFollowErrorBits, value, GetFollowErrorBits(State(), value));
-}
-TRELK_API int32_t TRELK_CALL zelStatusIsHomeFound(uint32_t axis, uint8_t* value) {
-    TRELK_STATUS_EXPORT(zelStatusIsHomeFound, value, IsHomeFound(State(), axis, value));
-}
-TRELK_API int32_t TRELK_CALL zelStatusIsMoving(uint32_t axis, uint8_t* value) {
-    TRELK_STATUS_EXPORT(zelStatusIsMoving, value, IsMoving(State(), axis, value));
-}
-TRELK_API int32_t TRELK_CALL zelStatusGetAxisPosition(uint32_t axis, double* value) {
-    TRELK_STATUS_EXPORT(zelStatusGetAxisPosition, value, GetAxisPosition(State(), axis, value));
-}
-TRELK_API int32_t TRELK_CALL zelStatusIsMotionDone(int32_t axis, int32_t sequenceId, uint8_t* value) {
-    TRELK_STATUS_EXPORT(zelStatusIsMotionDone, value, IsMotionDone(State(), axis, sequenceId, value));
-}
-TRELK_API int32_t TRELK_CALL zelStatusGetMotionSequenceID(uint32_t axis, int32_t* value) {
-    TRELK_STATUS_EXPORT(zelStatusGetMotionSequenceID, value, GetMotionSequenceID(State(), axis, value));
-}
-TRELK_API int32_t TRELK_CALL zelStatusGetEncoderCounts(uint32_t channel, int32_t* value) {
-    TRELK_STATUS_EXPORT(zelStatusGetEncoderCounts, value, GetEncoderCounts(State(), channel, value));
-}
-TRELK_API int32_t TRELK_CALL zelStatusGetDigitalInput(uint32_t port, uint32_t bit, uint8_t* value) {
-    TRELK_STATUS_EXPORT(zelStatusGetDigitalInput, value, GetDigitalInput(State(), port, bit, value));
-}
-TRELK_API int32_t TRELK_CALL zelStatusGetDigitalOutput(uint32_t port, uint32_t bit, uint8_t* value) {
-    TRELK_STATUS_EXPORT(zelStatusGetDigitalOutput, value, GetDigitalOutput(State(), port, bit, value));
-}
-TRELK_API int32_t TRELK_CALL zelStatusGetLinkStatistics(TRELKLinkStatistics* statistics) {
-    TRELK_STATUS_EXPORT(zelStatusGetLinkStatistics, statistics, GetLinkStatistics(State(), statistics));
-}
+// The export on the default context and its twin on the caller's, with the same
+// parameters after the context; call reads `state`.
+#define TRELK_STATUS_EXPORTS(name, twin, parameters, arguments, pointer, call)                               \
+    static int32_t name##_On(Library& library, TRELK_LIST parameters) {                                      \
+        return StatusRead(library, #name, (pointer) != nullptr, #pointer,                                    \
+                          [&](ControllerState& state) -> int32_t { return call; });                          \
+    }                                                                                                        \
+    extern "C" TRELK_API int32_t TRELK_CALL name(TRELK_LIST parameters) {                                    \
+        return name##_On(TheLibrary(), TRELK_LIST arguments);                                                \
+    }                                                                                                        \
+    extern "C" TRELK_API int32_t TRELK_CALL twin(TRELKContext* context, TRELK_LIST parameters) {             \
+        return InContext(context, #twin, [&](Library& library) { return name##_On(library, TRELK_LIST arguments); }); \
+    }
 
-}  // extern "C"
+TRELK_STATUS_EXPORTS(zelStatusIsOnline, zelxStatusIsOnline, (uint8_t* value), (value), value, IsOnline(state, value))
+TRELK_STATUS_EXPORTS(zelStatusIsArmed, zelxStatusIsArmed, (uint8_t* value), (value), value, IsArmed(state, value))
+TRELK_STATUS_EXPORTS(zelStatusGetSerial, zelxStatusGetSerial, (char* text), (text), text, GetSerial(state, text))
+TRELK_STATUS_EXPORTS(zelStatusGetFollowError, zelxStatusGetFollowError, (uint32_t axis, double* value),
+                     (axis, value), value, GetFollowError(state, axis, value))
+TRELK_STATUS_EXPORTS(zelStatusGetFollowErrorBits, zelxStatusGetFollowErrorBits, (int32_t* value), (value), value,
+                     GetFollowErrorBits(state, value))
+TRELK_STATUS_EXPORTS(zelStatusIsHomeFound, zelxStatusIsHomeFound, (uint32_t axis, uint8_t* value), (axis, value),
+                     value, IsHomeFound(state, axis, value))
+TRELK_STATUS_EXPORTS(zelStatusIsMoving, zelxStatusIsMoving, (uint32_t axis, uint8_t* value), (axis, value), value,
+                     IsMoving(state, axis, value))
+TRELK_STATUS_EXPORTS(zelStatusGetAxisPosition, zelxStatusGetAxisPosition, (uint32_t axis, double* value),
+                     (axis, value), value, GetAxisPosition(state, axis, value))
+TRELK_STATUS_EXPORTS(zelStatusIsMotionDone, zelxStatusIsMotionDone, (int32_t axis, int32_t sequenceId, uint8_t* value),
+                     (axis, sequenceId, value), value, IsMotionDone(state, axis, sequenceId, value))
+TRELK_STATUS_EXPORTS(zelStatusGetMotionSequenceID, zelxStatusGetMotionSequenceID, (uint32_t axis, int32_t* value),
+                     (axis, value), value, GetMotionSequenceID(state, axis, value))
+TRELK_STATUS_EXPORTS(zelStatusGetEncoderCounts, zelxStatusGetEncoderCounts, (uint32_t channel, int32_t* value),
+                     (channel, value), value, GetEncoderCounts(state, channel, value))
+TRELK_STATUS_EXPORTS(zelStatusGetDigitalInput, zelxStatusGetDigitalInput,
+                     (uint32_t port, uint32_t bit, uint8_t* value), (port, bit, value), value,
+                     GetDigitalInput(state, port, bit, value))
+TRELK_STATUS_EXPORTS(zelStatusGetDigitalOutput, zelxStatusGetDigitalOutput,
+                     (uint32_t port, uint32_t bit, uint8_t* value), (port, bit, value), value,
+                     GetDigitalOutput(state, port, bit, value))
+TRELK_STATUS_EXPORTS(zelStatusGetLinkStatistics, zelxStatusGetLinkStatistics, (TRELKLinkStatistics* statistics),
+                     (statistics), statistics, GetLinkStatistics(state, statistics))
+
+#undef TRELK_STATUS_EXPORTS
+#undef TRELK_LIST

@@ -1,10 +1,9 @@
 #include "api/library_lifecycle.h"
 
-#include "api/arming.h"
 #include "base/console_log.h"
 #include "base/notifications.h"
-#include "base/path_locks.h"
 #include "base/product.h"
+#include "commands/arm.h"
 #include "link/session.h"
 #include "link/udp_endpoint.h"
 #include "platform/clock.h"
@@ -15,9 +14,12 @@ void ResetControllerState(ControllerState& state) {
     ReleaseEndpoint(state.link.cyclicEndpoint);
     ReleaseEndpoint(state.link.commandEndpoint);
     ReleaseEndpoint(state.link.retiredCommandEndpoint);
+    ControllerClaims* const claims = state.link.claims;
+    if (claims != nullptr) claims->Release(&state.link);
     const double frequency = state.counterFrequency;
     state = ControllerState{};
     state.counterFrequency = frequency;
+    state.link.claims = claims;
 }
 
 ResultCode InitializeLibrary(Library& library) {
@@ -25,15 +27,19 @@ ResultCode InitializeLibrary(Library& library) {
     ResetControllerState(state);
     double frequency = 0.0;
     if (platform::ReadCounterFrequency(frequency)) state.counterFrequency = frequency;
-    PostNotification("%s Motion Control API (v%s) Initialized", PRODUCT_NAME, API_VERSION);
+    PostNotification(library.notifier, "%s Motion Control API (v%s) Initialized", PRODUCT_NAME, API_VERSION);
     return RESULT_OK;
 }
 
-ResultCode DisposeLibrary(Library& library) {
-    SendArmRequest(library, false, 0);
-    DisconnectController(library.state.link, library.state.status);
-    ReleaseConsoleOutput();
-    const ExchangeRelease letExchangeRun;
+ResultCode DisposeLibrary(Library& library, ExchangeHandOff& pauseLetsExchangeRun, ConsoleOnDispose console,
+                          PauseOnDispose pause) {
+    ControllerState& state = library.state;
+    const bool wasOnline = state.link.online;
+    SendArmRequest(state.link, state.status, false, 0, library.notifier, pauseLetsExchangeRun);
+    DisconnectController(state.link, state.status, library.notifier);
+    if (console == ConsoleOnDispose::Release) ReleaseConsoleOutput();
+    if (pause == PauseOnDispose::OnlyIfOnline && !wasOnline) return RESULT_OK;
+    const ExchangeHandOff::Scope exchangeRuns = pauseLetsExchangeRun.LetExchangeRun();
     platform::SleepMilliseconds(1000);
     return RESULT_OK;
 }

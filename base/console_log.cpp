@@ -5,16 +5,23 @@
 #include <cstring>
 #include <mutex>
 
-#include "base/library.h"
 #include "platform/clock.h"
 
 namespace trelk {
 
 namespace {
-ConsoleState& Console() { return TheLibrary().console; }
+struct ProcessConsole {
+    ConsoleState state;
+    std::mutex lock;
+};
 
-void WriteLine(const char* format, va_list arguments) {
-    const ConsoleState& console = Console();
+ProcessConsole& Console() {
+    static ProcessConsole console;
+    return console;
+}
+
+// The caller holds the console's lock.
+void WriteLine(const ConsoleState& console, const char* format, va_list arguments) {
     if (console.consoleOutput == platform::NO_CONSOLE) return;
     char line[1024];
     char timeOfDay[16];
@@ -24,36 +31,46 @@ void WriteLine(const char* format, va_list arguments) {
     platform::WriteConsole(console.consoleOutput, line, std::strlen(line));
 }
 
-void WriteLineLocked(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void WriteLineLocked(const char* format, ...) TRELK_PRINTF_FORMAT(1, 2);
 void WriteLineLocked(const char* format, ...) {
+    ProcessConsole& console = Console();
+    const std::lock_guard<std::mutex> lock(console.lock);
     va_list arguments;
     va_start(arguments, format);
-    WriteLine(format, arguments);
+    WriteLine(console.state, format, arguments);
     va_end(arguments);
 }
 }  // namespace
 
 void OpenConsole() {
-    std::lock_guard<std::mutex> lock(TheLibrary().notificationLock);
-    ConsoleState& console = Console();
-    if (console.consoleOpened) return;
-    console.consoleOutput = platform::AttachConsole();
-    console.consoleOpened = true;
+    ProcessConsole& console = Console();
+    const std::lock_guard<std::mutex> lock(console.lock);
+    if (console.state.consoleOpened) return;
+    console.state.consoleOutput = platform::AttachConsole();
+    console.state.consoleOpened = true;
 }
 
 void ReleaseConsoleOutput() {
-    std::lock_guard<std::mutex> lock(TheLibrary().notificationLock);
-    if (Console().consoleOpened) platform::ReleaseConsole();
+    ProcessConsole& console = Console();
+    const std::lock_guard<std::mutex> lock(console.lock);
+    if (console.state.consoleOpened) platform::ReleaseConsole();
 }
 
 void ConsoleLog(const char* format, ...) {
-    std::lock_guard<std::mutex> lock(TheLibrary().notificationLock);
+    ProcessConsole& console = Console();
+    const std::lock_guard<std::mutex> lock(console.lock);
     va_list arguments;
     va_start(arguments, format);
-    WriteLine(format, arguments);
+    WriteLine(console.state, format, arguments);
     va_end(arguments);
 }
 
-void EchoToConsole(const char* text) { WriteLineLocked("%s\n", text); }
+void EchoToConsole(const std::string& label, const char* text) {
+    if (label.empty()) {
+        WriteLineLocked("%s\n", text);
+    } else {
+        WriteLineLocked("%s %s\n", label.c_str(), text);
+    }
+}
 
 }  // namespace trelk

@@ -1,6 +1,10 @@
 #pragma once
-// The console echo of the library: "[HH:MM:SS] " and the text. Opening, giving
-// up and writing hold the library's notification lock, as both paths post.
+// The console echo of the library, one per process whatever the number of
+// contexts: "[HH:MM:SS] ", a context's label if it has one, and the text.
+// Opening, giving up and writing hold the console's own lock, taken after any
+// notifier's (base/path_locks.h gives the order).
+#include <string>
+
 #include "platform/console.h"
 #include "platform/printf_format.h"
 
@@ -20,8 +24,8 @@ void ReleaseConsoleOutput();
 // Writes one line to the console, if one was opened; stores nothing.
 void ConsoleLog(const char* format, ...) TRELK_PRINTF_FORMAT(1, 2);
 
-// The echo of one notification text, with its line end; the caller holds the
-// library's notification lock.
-void EchoToConsole(const char* text);
+// The echo of one notification text, with its line end, opened by label ("" for
+// the default context, whose lines carry none).
+void EchoToConsole(const std::string& label, const char* text);
 
 }  // namespace trelk

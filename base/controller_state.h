@@ -15,7 +15,8 @@ struct ControllerState {
     double counterFrequency = 0.0;
 };
 
-// The one state of the library, built at load, destroyed at unload.
+// The default context's state (base/library.h), for its export shims and for
+// tests that look into it; nothing below api/ calls it.
 ControllerState& State();
 
 }  // namespace trelk

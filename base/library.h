@@ -1,34 +1,33 @@
 #pragma once
-// Everything the library keeps from load to unload, in one object.
-#include <cstdint>
+// Everything one context of the library keeps from its creation to its end, in
+// one object: the default context lives from load to unload, the others from
+// zelxAPIContextCreate to zelxAPIContextDestroy. Operations take the parts they
+// need; only the default context's export shims reach the global (TheLibrary).
 #include <mutex>
+#include <string>
 
-#include "base/console_log.h"
 #include "base/controller_state.h"
 #include "base/notifications.h"
 
 namespace trelk {
 
-// The arm request is built in place and is also the reception buffer of its
-// acknowledgement, so bytes it does not write carry what the buffer last held;
-// neither a reset nor a disconnection clears it.
-struct ArmDatagram {
-    std::uint8_t bytes[MAX_REPLY_LENGTH]{};
-};
-
 struct Library {
+    // label: what opens this context's console lines ("" for the default context).
+    explicit Library(std::string label = {});
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
     ControllerState state;
-    NotificationRing notifications;
-    ConsoleState console;
-    ArmDatagram armDatagram;
-    // The two paths' locks and the notifications' (base/path_locks.h gives the
-    // rules and the order).
+    Notifier notifier;
+    // The two paths' locks (base/path_locks.h gives the rules and the order).
     std::mutex commandLock;
     std::mutex exchangeLock;
-    std::mutex notificationLock;
 };
 
-// The library's one global.
+// Which context of the process holds which controller.
+ControllerClaims& ProcessControllerClaims();
+
+// The default context, built at load, destroyed at unload.
 Library& TheLibrary();
 
 }  // namespace trelk

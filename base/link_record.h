@@ -1,14 +1,15 @@
 #pragma once
-// The controller link's own record: endpoints, datagram buffers, the controller's
-// address and the session. Only link/ changes it, but for digitalOutputMask,
-// which the output commands set and every status request carries. Both paths
-// work on it under the exchange lock (base/path_locks.h).
+// The controller link's own record: endpoints, the controller's address and the
+// session (every datagram is built in a buffer of its own). Only link/ changes it,
+// but for digitalOutputMask, which the output commands set and every status
+// request carries. Both paths work on it under the exchange lock (base/path_locks.h).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "base/link_statistics.h"
+#include "base/controller_claims.h"
+#include "base/link_counters.h"
 #include "platform/udp_socket.h"
 
 namespace trelk {
@@ -26,8 +27,6 @@ struct UdpEndpoint {
 };
 
 struct LinkRecord {
-    std::uint8_t requestBuffer[MAX_REPLY_LENGTH]{};
-    std::uint8_t receiveBuffer[MAX_REPLY_LENGTH]{};
     std::unique_ptr<UdpEndpoint> commandEndpoint;
     std::unique_ptr<UdpEndpoint> cyclicEndpoint;
     // A command endpoint the data exchange let go of while a command still waited
@@ -56,6 +55,9 @@ struct LinkRecord {
     std::uint32_t lastReplyTime = 0;  // millisecond clock at the last accepted status reply
     // Counted by the commands too, which take the link as const: observation, not link state.
     mutable LinkStatistics statistics;
+    // The process's record of which context holds which controller; none for a link
+    // made on its own (a test's), which then claims nothing. Kept across a reset.
+    ControllerClaims* claims = nullptr;
 };
 
 }  // namespace trelk

@@ -1,12 +1,12 @@
 #pragma once
-// The machine configuration: the three records the controller reads, in the
-// order of their wire layouts (no padding but the reserved fields named here; the
-// offsets checked below are the wire offsets the encoder writes each field at),
-// and what the loader keeps beside them.
+// The machine configuration: the three records the controller reads, each made
+// from its one field list (base/wire_record.h): the struct in wire order with no
+// padding but the reserved fields named there, its layout checks and its codec
+// (config/config_codec.cpp); and what the loader keeps beside them.
 #include <cstddef>
 #include <cstdint>
 
-#include "base/field_check.h"
+#include "base/wire_record.h"
 
 namespace trelk {
 
@@ -25,105 +25,70 @@ enum ControlInputSourceCode : std::int32_t { INPUT_NONE = 0, INPUT_MOTIONPLANNER
 enum FeedbackSourceCode : std::int32_t { FEEDBACK_NONE = 0, FEEDBACK_ENCODER = 1 };
 enum ControlOutputTypeCode : std::int32_t { OUTPUT_NONE = 0, OUTPUT_STEPPER = 1, OUTPUT_DAC = 2, OUTPUT_ECAT = 3 };
 
-struct AxisConfig {
-    std::int32_t ControlInputSource;
-    std::int32_t ControlInputIndex;
-    float ControlInputGain;
-    std::int32_t FeedbackSource;
-    std::int32_t FeedbackIndex;
-    float FeedbackGain;
-    std::int32_t ControlOutputType;
-    std::int32_t ControlOutputIndex;
-    std::uint16_t reserved0;
-    std::uint16_t SensorLo;
-    std::uint16_t SensorHi;
-    std::uint16_t HomeSensorInput;
-    std::int32_t BackLashCounts;
-    std::int32_t BackLashSpeed;
-    float CountsPerUnit;
-    float MaxAcceleration;
-    float MaxAccelerationScaled;  // CountsPerUnit * MaxAcceleration / 1e6
-    float MaxVelocity;
-    std::int32_t SoftLimitHi;
-    std::int32_t SoftLimitLo;
-    std::uint32_t reserved1;
-    std::int32_t MaxError_F;
-};
+#define TRELK_AXIS_CONFIG_FIELDS(FIELD, R)                 \
+    FIELD(R, std::int32_t, ControlInputSource, , 0)        \
+    FIELD(R, std::int32_t, ControlInputIndex, , 4)         \
+    FIELD(R, float, ControlInputGain, , 8)                 \
+    FIELD(R, std::int32_t, FeedbackSource, , 12)           \
+    FIELD(R, std::int32_t, FeedbackIndex, , 16)            \
+    FIELD(R, float, FeedbackGain, , 20)                    \
+    FIELD(R, std::int32_t, ControlOutputType, , 24)        \
+    FIELD(R, std::int32_t, ControlOutputIndex, , 28)       \
+    FIELD(R, std::uint16_t, reserved0, , 32)               \
+    FIELD(R, std::uint16_t, SensorLo, , 34)                \
+    FIELD(R, std::uint16_t, SensorHi, , 36)                \
+    FIELD(R, std::uint16_t, HomeSensorInput, , 38)         \
+    FIELD(R, std::int32_t, BackLashCounts, , 40)           \
+    FIELD(R, std::int32_t, BackLashSpeed, , 44)            \
+    FIELD(R, float, CountsPerUnit, , 48)                   \
+    FIELD(R, float, MaxAcceleration, , 52)                 \
+    /* CountsPerUnit * MaxAcceleration / 1e6 */            \
+    FIELD(R, float, MaxAccelerationScaled, , 56)           \
+    FIELD(R, float, MaxVelocity, , 60)                     \
+    FIELD(R, std::int32_t, SoftLimitHi, , 64)              \
+    FIELD(R, std::int32_t, SoftLimitLo, , 68)              \
+    FIELD(R, std::uint32_t, reserved1, , 72)               \
+    FIELD(R, std::int32_t, MaxError_F, , 76)
 
-struct PidConfig {
-    std::int32_t P;
-    std::int32_t I;
-    std::int32_t D;
-    std::int32_t Deadband;
-    std::int32_t MaxError_I;
-    std::int32_t Offset;
-    std::int32_t VelFeedForward;
-    std::int32_t LowPassFilter;
-    std::uint32_t reserved[10];
-    std::int32_t MaxError_F;  // copy of the axis record's following-error limit
-};
+#define TRELK_PID_CONFIG_FIELDS(FIELD, R)          \
+    FIELD(R, std::int32_t, P, , 0)                 \
+    FIELD(R, std::int32_t, I, , 4)                 \
+    FIELD(R, std::int32_t, D, , 8)                 \
+    FIELD(R, std::int32_t, Deadband, , 12)         \
+    FIELD(R, std::int32_t, MaxError_I, , 16)       \
+    FIELD(R, std::int32_t, Offset, , 20)           \
+    FIELD(R, std::int32_t, VelFeedForward, , 24)   \
+    FIELD(R, std::int32_t, LowPassFilter, , 28)    \
+    FIELD(R, std::uint32_t, reserved, [10], 32)    \
+    /* copy of the axis record's following-error limit */ \
+    FIELD(R, std::int32_t, MaxError_F, , 72)
 
 // Also the datagram that carries it: it opens with its own packet header.
+#define TRELK_IO_CONFIG_FIELDS(FIELD, R)                   \
+    FIELD(R, std::uint32_t, magic, , 0)                    \
+    FIELD(R, std::uint32_t, code, , 4)                     \
+    FIELD(R, std::int32_t, EncoderPolarity, [16], 8)       \
+    FIELD(R, std::uint16_t, SensorDebounce, , 72)          \
+    FIELD(R, std::uint16_t, EStopInput, , 74)              \
+    FIELD(R, std::uint16_t, AuxWords, [8], 76)             \
+    FIELD(R, std::uint16_t, EncoderDebounce, [16], 92)     \
+    FIELD(R, float, AnalogSpindleScale, , 124)             \
+    FIELD(R, float, AuxFloats, [3], 128)                   \
+    FIELD(R, std::uint8_t, reserved, [48], 140)
+
+struct AxisConfig {
+    TRELK_AXIS_CONFIG_FIELDS(TRELK_WIRE_MEMBER, AxisConfig)
+};
+struct PidConfig {
+    TRELK_PID_CONFIG_FIELDS(TRELK_WIRE_MEMBER, PidConfig)
+};
 struct IoConfig {
-    std::uint32_t magic;
-    std::uint32_t code;
-    std::int32_t EncoderPolarity[16];
-    std::uint16_t SensorDebounce;
-    std::uint16_t EStopInput;
-    std::uint16_t AuxWords[8];
-    std::uint16_t EncoderDebounce[16];
-    float AnalogSpindleScale;
-    float AuxFloats[3];
-    std::uint8_t reserved[48];
+    TRELK_IO_CONFIG_FIELDS(TRELK_WIRE_MEMBER, IoConfig)
 };
 
-static_assert(sizeof(AxisConfig) == AXIS_CONFIG_LENGTH);
-TRELK_CHECK_FIELD(AxisConfig, ControlInputSource, 0);
-TRELK_CHECK_FIELD(AxisConfig, ControlInputIndex, 4);
-TRELK_CHECK_FIELD(AxisConfig, ControlInputGain, 8);
-TRELK_CHECK_FIELD(AxisConfig, FeedbackSource, 12);
-TRELK_CHECK_FIELD(AxisConfig, FeedbackIndex, 16);
-TRELK_CHECK_FIELD(AxisConfig, FeedbackGain, 20);
-TRELK_CHECK_FIELD(AxisConfig, ControlOutputType, 24);
-TRELK_CHECK_FIELD(AxisConfig, ControlOutputIndex, 28);
-TRELK_CHECK_FIELD(AxisConfig, reserved0, 32);
-TRELK_CHECK_FIELD(AxisConfig, SensorLo, 34);
-TRELK_CHECK_FIELD(AxisConfig, SensorHi, 36);
-TRELK_CHECK_FIELD(AxisConfig, HomeSensorInput, 38);
-TRELK_CHECK_FIELD(AxisConfig, BackLashCounts, 40);
-TRELK_CHECK_FIELD(AxisConfig, BackLashSpeed, 44);
-TRELK_CHECK_FIELD(AxisConfig, CountsPerUnit, 48);
-TRELK_CHECK_FIELD(AxisConfig, MaxAcceleration, 52);
-TRELK_CHECK_FIELD(AxisConfig, MaxAccelerationScaled, 56);
-TRELK_CHECK_FIELD(AxisConfig, MaxVelocity, 60);
-TRELK_CHECK_FIELD(AxisConfig, SoftLimitHi, 64);
-TRELK_CHECK_FIELD(AxisConfig, SoftLimitLo, 68);
-TRELK_CHECK_FIELD(AxisConfig, reserved1, 72);
-TRELK_CHECK_FIELD(AxisConfig, MaxError_F, 76);
-
-static_assert(sizeof(PidConfig) == PID_CONFIG_LENGTH);
-TRELK_CHECK_FIELD(PidConfig, P, 0);
-TRELK_CHECK_FIELD(PidConfig, I, 4);
-TRELK_CHECK_FIELD(PidConfig, D, 8);
-TRELK_CHECK_FIELD(PidConfig, Deadband, 12);
-TRELK_CHECK_FIELD(PidConfig, MaxError_I, 16);
-TRELK_CHECK_FIELD(PidConfig, Offset, 20);
-TRELK_CHECK_FIELD(PidConfig, VelFeedForward, 24);
-TRELK_CHECK_FIELD(PidConfig, LowPassFilter, 28);
-TRELK_CHECK_FIELD(PidConfig, reserved, 32);
-TRELK_CHECK_FIELD(PidConfig, MaxError_F, 72);
-
-static_assert(sizeof(IoConfig) == IO_CONFIG_LENGTH);
-TRELK_CHECK_FIELD(IoConfig, magic, 0);
-TRELK_CHECK_FIELD(IoConfig, code, 4);
-TRELK_CHECK_FIELD(IoConfig, EncoderPolarity, 8);
-TRELK_CHECK_FIELD(IoConfig, SensorDebounce, 72);
-TRELK_CHECK_FIELD(IoConfig, EStopInput, 74);
-TRELK_CHECK_FIELD(IoConfig, AuxWords, 76);
-TRELK_CHECK_FIELD(IoConfig, EncoderDebounce, 92);
-TRELK_CHECK_FIELD(IoConfig, AnalogSpindleScale, 124);
-TRELK_CHECK_FIELD(IoConfig, AuxFloats, 128);
-TRELK_CHECK_FIELD(IoConfig, reserved, 140);
+TRELK_WIRE_LAYOUT_CHECKS(TRELK_AXIS_CONFIG_FIELDS, AxisConfig, AXIS_CONFIG_LENGTH)
+TRELK_WIRE_LAYOUT_CHECKS(TRELK_PID_CONFIG_FIELDS, PidConfig, PID_CONFIG_LENGTH)
+TRELK_WIRE_LAYOUT_CHECKS(TRELK_IO_CONFIG_FIELDS, IoConfig, IO_CONFIG_LENGTH)
 
 // Filled by the configuration loader, sent by the download, read by the commands.
 struct MachineConfiguration {

@@ -3,36 +3,36 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "base/console_log.h"
-#include "base/library.h"
 
 namespace trelk {
 
-NotificationRing& Notifications() { return TheLibrary().notifications; }
+namespace {
+void PostFormatted(Notifier& notifier, const char* format, va_list arguments) {
+    char text[NOTIFICATION_CAPACITY];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    // The ring's place and this context's line order on the console stay whole.
+    const std::lock_guard<std::mutex> lock(notifier.lock);
+    PostToRing(notifier.ring, text);
+    EchoToConsole(notifier.consoleLabel, notifier.ring.texts[notifier.ring.index]);
+}
+}  // namespace
 
 void PostToRing(NotificationRing& ring, const char* text) {
-    // Both paths post; the ring's place and the console's line order stay whole.
-    std::lock_guard<std::mutex> lock(TheLibrary().notificationLock);
     ring.index += 1;
     if (ring.index >= NOTIFICATION_SLOTS) ring.index = 0;
-    char* slot = ring.texts[ring.index];
-    std::snprintf(slot, NOTIFICATION_CAPACITY, "%s", text);
-    EchoToConsole(slot);
+    std::snprintf(ring.texts[ring.index], NOTIFICATION_CAPACITY, "%s", text);
 }
 
-void PostNotification(const char* format, ...) {
-    char text[NOTIFICATION_CAPACITY];
+void PostNotification(Notifier& notifier, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
+    PostFormatted(notifier, format, arguments);
     va_end(arguments);
-    PostToRing(Notifications(), text);
 }
 
 void ReadLastNotification(NotificationRing& ring, char* buffer, std::int32_t* length) {
-    std::lock_guard<std::mutex> lock(TheLibrary().notificationLock);
     if (ring.index < 0) ring.index = NOTIFICATION_SLOTS - 1;
     char* slot = ring.texts[ring.index];
     const std::size_t n = std::strlen(slot);
@@ -42,6 +42,11 @@ void ReadLastNotification(NotificationRing& ring, char* buffer, std::int32_t* le
         ring.index -= 1;
     }
     *length = static_cast<std::int32_t>(n);
+}
+
+void ReadLastNotification(Notifier& notifier, char* buffer, std::int32_t* length) {
+    const std::lock_guard<std::mutex> lock(notifier.lock);
+    ReadLastNotification(notifier.ring, buffer, length);
 }
 
 }  // namespace trelk

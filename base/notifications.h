@@ -1,7 +1,10 @@
 #pragma once
 // Notifications: the words behind every result code, kept for the caller to read
-// back and echoed to the console.
+// back and echoed to the console. Each context has its own ring; the console is
+// the process's one.
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 #include "platform/printf_format.h"
 
@@ -15,15 +18,34 @@ struct NotificationRing {
     std::int32_t index = 0;  // newest unread entry; the first post goes into entry 1
 };
 
-NotificationRing& Notifications();
+// Where the notifications of one context go: its ring under a lock of its own
+// (both paths post), and the process's console, where a context other than the
+// default opens each line with its label.
+struct Notifier {
+    explicit Notifier(std::string label = {}) : consoleLabel(std::move(label)) {}
+    Notifier(const Notifier&) = delete;
+    Notifier& operator=(const Notifier&) = delete;
+
+    NotificationRing ring;
+    std::mutex lock;           // held only inside a post or a read
+    std::string consoleLabel;  // empty for the default context, whose lines stay as they were
+};
 
 // Formats printf-style (texts longer than 1023 characters are cut), keeps the
-// text in the ring and echoes it to the console as data.
-void PostNotification(const char* format, ...) TRELK_PRINTF_FORMAT(1, 2);
+// text in the notifier's ring and echoes it to the console as data.
+void PostNotification(Notifier& notifier, const char* format, ...) TRELK_PRINTF_FORMAT(2, 3);
 
+// Hands out the newest unread text of the notifier without a terminator; *length 0 when none.
+void ReadLastNotification(Notifier& notifier, char* buffer, std::int32_t* length);
+
+// The ring alone, for a caller that holds its lock: keeps the text (cut at 1023
+// characters) in the next entry; echoes nothing.
 void PostToRing(NotificationRing& ring, const char* text);
-
-// Hands out the newest unread text without a terminator; *length 0 when none.
 void ReadLastNotification(NotificationRing& ring, char* buffer, std::int32_t* length);
+
+// The default context's ring and posting, for its export shims and for tests that
+// read it; nothing below api/ calls them.
+NotificationRing& Notifications();
+void PostNotification(const char* format, ...) TRELK_PRINTF_FORMAT(1, 2);
 
 }  // namespace trelk

@@ -1,10 +1,11 @@
 #pragma once
-// The status request the data exchange sends and the status reply it keeps, with
-// their wire offsets pinned; the link decodes and encodes them field by field.
+// The status request the data exchange sends and the status reply it keeps, each
+// made from its one field list (base/wire_record.h): struct, layout checks and the
+// link's codec (link/status_codec.cpp).
 #include <cstddef>
 #include <cstdint>
 
-#include "base/field_check.h"
+#include "base/wire_record.h"
 #include "base/machine_configuration.h"
 
 namespace trelk {
@@ -12,43 +13,54 @@ namespace trelk {
 inline constexpr std::size_t STATUS_REQUEST_LENGTH = 156;
 inline constexpr std::size_t STATUS_IMAGE_LENGTH = 404;
 
+// The spans nothing names are zeros: each request is encoded into a cleared buffer.
+#define TRELK_STATUS_REQUEST_FIELDS(FIELD, R)            \
+    FIELD(R, std::uint32_t, magic, , 0)                  \
+    FIELD(R, std::uint32_t, code, , 4) /* 0xA033 */      \
+    FIELD(R, std::uint32_t, digitalOutputMask, , 8)      \
+    FIELD(R, std::uint8_t, unwritten0, [60], 12)         \
+    FIELD(R, std::uint32_t, zero0, , 72)                 \
+    FIELD(R, std::uint16_t, allOnes, [8], 76)            \
+    FIELD(R, std::uint8_t, unwritten1, [60], 92)         \
+    FIELD(R, std::uint32_t, zero1, , 152)
+
+// The spans are kept as bytes: the controller fills them, the library reads nothing there.
+#define TRELK_STATUS_IMAGE_FIELDS(FIELD, R)                                       \
+    FIELD(R, std::uint32_t, header, , 0)                                          \
+    FIELD(R, std::uint32_t, replyCode, , 4)                                       \
+    FIELD(R, std::uint16_t, armed, , 8)                                           \
+    FIELD(R, std::uint8_t, span10, [2], 10)                                       \
+    FIELD(R, std::int32_t, sequenceId, [8], 12)                                   \
+    FIELD(R, std::uint8_t, span44, [32], 44)                                      \
+    FIELD(R, std::int32_t, position, [8], 76)                                     \
+    FIELD(R, std::uint8_t, span108, [44], 108)                                    \
+    FIELD(R, std::int32_t, encoderCount, [16], 152)                               \
+    FIELD(R, std::int32_t, followError, [8], 216)                                 \
+    FIELD(R, std::uint8_t, span248, [44], 248)                                    \
+    FIELD(R, std::uint32_t, digitalInputsLow, , 292) /* port 11 bits 0-15, port 12 bits 16-31 */  \
+    FIELD(R, std::uint32_t, digitalInputsHigh, , 296) /* port 13 bits 0-15, port 14 bits 16-31 */ \
+    FIELD(R, std::uint32_t, digitalOutputs, , 300) /* ports 11-14, eight bits each */            \
+    FIELD(R, std::uint8_t, span304, [4], 304)                                     \
+    FIELD(R, std::uint32_t, sessionId, , 308)                                     \
+    FIELD(R, std::int32_t, vectorLevel, , 312)                                    \
+    FIELD(R, std::int32_t, bufferSize, , 316)                                     \
+    FIELD(R, std::uint8_t, span320, [4], 320)                                     \
+    FIELD(R, std::uint32_t, statusFlags, , 324)                                   \
+    FIELD(R, std::uint32_t, faultFlags, , 328)                                    \
+    FIELD(R, std::uint8_t, span332, [4], 332)                                     \
+    FIELD(R, std::uint16_t, homeFlags, , 336) /* bits 8-15: home found, axes 0-7 */ \
+    FIELD(R, std::uint8_t, span338, [66], 338)
+
 struct StatusRequest {
-    std::uint32_t magic;
-    std::uint32_t code;  // 0xA033
-    std::uint32_t digitalOutputMask;
-    std::uint8_t unwritten0[60];
-    std::uint32_t zero0;
-    std::uint16_t allOnes[8];
-    std::uint8_t unwritten1[60];
-    std::uint32_t zero1;
+    TRELK_STATUS_REQUEST_FIELDS(TRELK_WIRE_MEMBER, StatusRequest)
 };
 
 struct StatusImage {
-    std::uint32_t header;
-    std::uint32_t replyCode;
-    std::uint16_t armed;
-    std::uint8_t span10[2];
-    std::int32_t sequenceId[8];
-    std::uint8_t span44[32];
-    std::int32_t position[8];
-    std::uint8_t span108[44];
-    std::int32_t encoderCount[16];
-    std::int32_t followError[8];
-    std::uint8_t span248[44];
-    std::uint32_t digitalInputsLow;   // port 11 bits 0-15, port 12 bits 16-31
-    std::uint32_t digitalInputsHigh;  // port 13 bits 0-15, port 14 bits 16-31
-    std::uint32_t digitalOutputs;     // ports 11-14, eight bits each
-    std::uint8_t span304[4];
-    std::uint32_t sessionId;
-    std::int32_t vectorLevel;
-    std::int32_t bufferSize;
-    std::uint8_t span320[4];
-    std::uint32_t statusFlags;
-    std::uint32_t faultFlags;
-    std::uint8_t span332[4];
-    std::uint16_t homeFlags;  // bits 8-15: home found, axes 0-7
-    std::uint8_t span338[66];
+    TRELK_STATUS_IMAGE_FIELDS(TRELK_WIRE_MEMBER, StatusImage)
 };
+
+TRELK_WIRE_LAYOUT_CHECKS(TRELK_STATUS_REQUEST_FIELDS, StatusRequest, STATUS_REQUEST_LENGTH)
+TRELK_WIRE_LAYOUT_CHECKS(TRELK_STATUS_IMAGE_FIELDS, StatusImage, STATUS_IMAGE_LENGTH)
 
 // statusFlags
 inline constexpr std::uint32_t STATUS_CONTROLLER_LINK_TIMEOUT = 1u << 1;
@@ -63,42 +75,6 @@ inline constexpr std::uint32_t FAULT_MOTION_BUFFER_SEQUENCE = 1u << 16;
 inline constexpr std::uint32_t FAULT_DAC_WATCHDOG = 1u << 17;
 // homeFlags
 inline constexpr unsigned HOME_FOUND_SHIFT = 8;
-
-static_assert(sizeof(StatusRequest) == STATUS_REQUEST_LENGTH);
-TRELK_CHECK_FIELD(StatusRequest, magic, 0);
-TRELK_CHECK_FIELD(StatusRequest, code, 4);
-TRELK_CHECK_FIELD(StatusRequest, digitalOutputMask, 8);
-TRELK_CHECK_FIELD(StatusRequest, unwritten0, 12);
-TRELK_CHECK_FIELD(StatusRequest, zero0, 72);
-TRELK_CHECK_FIELD(StatusRequest, allOnes, 76);
-TRELK_CHECK_FIELD(StatusRequest, unwritten1, 92);
-TRELK_CHECK_FIELD(StatusRequest, zero1, 152);
-
-static_assert(sizeof(StatusImage) == STATUS_IMAGE_LENGTH);
-TRELK_CHECK_FIELD(StatusImage, header, 0);
-TRELK_CHECK_FIELD(StatusImage, replyCode, 4);
-TRELK_CHECK_FIELD(StatusImage, armed, 8);
-TRELK_CHECK_FIELD(StatusImage, span10, 10);
-TRELK_CHECK_FIELD(StatusImage, sequenceId, 12);
-TRELK_CHECK_FIELD(StatusImage, span44, 44);
-TRELK_CHECK_FIELD(StatusImage, position, 76);
-TRELK_CHECK_FIELD(StatusImage, span108, 108);
-TRELK_CHECK_FIELD(StatusImage, encoderCount, 152);
-TRELK_CHECK_FIELD(StatusImage, followError, 216);
-TRELK_CHECK_FIELD(StatusImage, span248, 248);
-TRELK_CHECK_FIELD(StatusImage, digitalInputsLow, 292);
-TRELK_CHECK_FIELD(StatusImage, digitalInputsHigh, 296);
-TRELK_CHECK_FIELD(StatusImage, digitalOutputs, 300);
-TRELK_CHECK_FIELD(StatusImage, span304, 304);
-TRELK_CHECK_FIELD(StatusImage, sessionId, 308);
-TRELK_CHECK_FIELD(StatusImage, vectorLevel, 312);
-TRELK_CHECK_FIELD(StatusImage, bufferSize, 316);
-TRELK_CHECK_FIELD(StatusImage, span320, 320);
-TRELK_CHECK_FIELD(StatusImage, statusFlags, 324);
-TRELK_CHECK_FIELD(StatusImage, faultFlags, 328);
-TRELK_CHECK_FIELD(StatusImage, span332, 332);
-TRELK_CHECK_FIELD(StatusImage, homeFlags, 336);
-TRELK_CHECK_FIELD(StatusImage, span338, 338);
 
 inline constexpr std::int32_t DEFAULT_MOVING_THRESHOLD = 4;
 

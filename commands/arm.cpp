@@ -2,48 +2,36 @@
 
 #include "base/notifications.h"
 #include "base/product.h"
-#include "link/reply_check.h"
-#include "link/transaction.h"
+#include "commands/command_send.h"
 
 namespace trelk {
 
-namespace {
-// Arm datagram body.
-constexpr std::size_t ARM_ENABLE = 8;
-constexpr std::size_t ARM_ENABLE_AGAIN = 10;
-constexpr std::size_t ARM_SESSION_ID = 12;
-constexpr std::size_t ARM_PARAMETER = 16;
-}  // namespace
-
-ResultCode SendArmRequest(const LinkRecord& link, StatusRecord& status, ArmDatagram& datagram, bool arm,
-                          std::int32_t armParameter) {
+ResultCode SendArmRequest(const LinkRecord& link, StatusRecord& status, bool arm, std::int32_t armParameter,
+                          Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
     if (!link.online) {
-        PostNotification("ERROR: %s Arm Command Failed. %s is currently Offline", PRODUCT_NAME, PRODUCT_NAME);
+        PostNotification(notifier, "ERROR: %s Arm Command Failed. %s is currently Offline", PRODUCT_NAME, PRODUCT_NAME);
         return RESULT_OFFLINE;
     }
-    const wire::Bytes bytes(datagram.bytes);
-    WritePacketHeader(bytes, CODE_ARM);
+    ArmDatagram datagram = CommandDatagram<ArmDatagram>(CODE_ARM);
     if (arm) {
         if (status.image.armed != 0) return RESULT_OK;
-        wire::StoreU16(bytes, ARM_ENABLE, 1);
-        wire::StoreU16(bytes, ARM_ENABLE_AGAIN, 1);
-        wire::StoreU32(bytes, ARM_SESSION_ID, link.sessionId);
-        wire::StoreU16(bytes, ARM_PARAMETER, static_cast<std::uint16_t>(armParameter));
-    } else {
-        wire::StoreU16(bytes, ARM_ENABLE, 0);
+        datagram.enable = 1;
+        datagram.enableAgain = 1;
+        datagram.sessionId = link.sessionId;
+        datagram.parameter = static_cast<std::uint16_t>(armParameter);
     }
-    const TransactionResult result = SendAcknowledged(link, {CODE_ARM, ARM_TRIES, ARM_PAUSE_MS},
-                                                      bytes.first(ARM_DATAGRAM_LENGTH), datagram.bytes);
+    const TransactionResult result =
+        SendCommand(link, {CODE_ARM, ARM_TRIES, ARM_PAUSE_MS}, datagram, notifier, waitLetsExchangeRun);
     if (!result.acknowledged()) {
-        PostNotification("ERROR: %s Command Failed. ErrorCode: (%d)", arm ? "Arm" : "Disarm",
+        PostNotification(notifier, "ERROR: %s Command Failed. ErrorCode: (%d)", arm ? "Arm" : "Disarm",
                          static_cast<int>(result.errorCode));
         return ResultFromAwait(result.outcome);
     }
     if (arm) {
-        PostNotification("%s %s", PRODUCT_NAME, "Armed");
+        PostNotification(notifier, "%s %s", PRODUCT_NAME, "Armed");
     } else {
         status.disarmRequested = true;
-        PostNotification("%s %s", PRODUCT_NAME, "Disarmed");
+        PostNotification(notifier, "%s %s", PRODUCT_NAME, "Disarmed");
     }
     return RESULT_OK;
 }

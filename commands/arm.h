@@ -2,18 +2,22 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/library.h"
+#include "base/link_record.h"
+#include "base/notifications.h"
+#include "base/path_locks.h"
 #include "base/result_codes.h"
+#include "base/status_image.h"
 
 namespace trelk {
 
 inline constexpr int ARM_TRIES = 100;
 inline constexpr unsigned ARM_PAUSE_MS = 50;
-inline constexpr std::size_t ARM_DATAGRAM_LENGTH = 20;
 
 // Arms (arm = true) or disarms the drives with one acknowledged 0xD014 datagram,
-// built in datagram. An arm is not sent while the committed status already shows armed.
-ResultCode SendArmRequest(const LinkRecord& link, StatusRecord& status, ArmDatagram& datagram, bool arm,
-                          std::int32_t armParameter);
+// built in a cleared buffer of its own: a disarm carries zeros where an arm
+// carries its session and parameter. An arm is not sent while the committed
+// status already shows armed. The wait for the answer lets the exchange run.
+ResultCode SendArmRequest(const LinkRecord& link, StatusRecord& status, bool arm, std::int32_t armParameter,
+                          Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun);
 
 }  // namespace trelk

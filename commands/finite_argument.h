@@ -3,6 +3,7 @@
 // number (NaN, an infinity) is refused before anything is sent.
 #include <initializer_list>
 
+#include "base/notifications.h"
 #include "base/result_codes.h"
 
 namespace trelk {
@@ -13,8 +14,8 @@ struct NamedValue {
 };
 
 // True when every value is finite. Otherwise posts "ERROR: <action> Failed. <name>
-// must be a finite number, not <value>" for the first one that is not, sets result
-// to RESULT_INVALID_ARGUMENT and returns false.
-bool AllFinite(const char* action, std::initializer_list<NamedValue> values, ResultCode& result);
+// must be a finite number, not <value>" to notifier for the first one that is not,
+// sets result to RESULT_INVALID_ARGUMENT and returns false.
+bool AllFinite(const char* action, std::initializer_list<NamedValue> values, ResultCode& result, Notifier& notifier);
 
 }  // namespace trelk

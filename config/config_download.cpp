@@ -14,31 +14,37 @@ namespace {
 constexpr std::size_t RECORD_AXIS = 8;
 constexpr std::size_t RECORD = 12;
 
-// One per-axis record in requestBuffer, which also receives its acknowledgement.
-// Bytes 10-11 (and 88-91 of a servo filter datagram) keep what the buffer held.
+// One per-axis record in a cleared buffer of its own, which also receives its
+// acknowledgement: bytes 10-11 (and 88-91 of a servo filter datagram) are zero.
 template <class Record>
-AwaitResult SendAxisRecord(LinkRecord& link, std::uint32_t code, int axis, const Record& record,
-                           void (*encode)(const Record&, wire::Bytes)) {
-    const wire::Bytes datagram(link.requestBuffer);
+AwaitResult SendAxisRecord(const LinkRecord& link, std::uint32_t code, int axis, const Record& record,
+                           void (*encode)(const Record&, wire::Bytes), Notifier& notifier,
+                           ExchangeHandOff& waitLetsExchangeRun) {
+    std::array<std::uint8_t, MAX_REPLY_LENGTH> buffer{};
+    const wire::Bytes datagram(buffer);
     WritePacketHeader(datagram, code);
     wire::StoreU16(datagram, RECORD_AXIS, static_cast<std::uint16_t>(axis));
     encode(record, datagram.subspan(RECORD, sizeof(Record)));
     return SendAcknowledged(link, {code, AXIS_RECORD_TRIES}, datagram.first(AXIS_RECORD_DATAGRAM_LENGTH),
-                            link.requestBuffer)
+                            buffer.data(), notifier, waitLetsExchangeRun)
         .outcome;
 }
 }  // namespace
 
-ResultCode SendConfiguration(LinkRecord& link, MachineConfiguration& config) {
+ResultCode SendConfiguration(const LinkRecord& link, MachineConfiguration& config, Notifier& notifier,
+                             ExchangeHandOff& waitsLetExchangeRun) {
     for (int axis = 0; axis < AXIS_COUNT; ++axis) {
-        AwaitResult result = SendAxisRecord(link, CODE_AXIS_CONFIG, axis, config.axisConfig[axis], EncodeAxisConfig);
+        AwaitResult result = SendAxisRecord(link, CODE_AXIS_CONFIG, axis, config.axisConfig[axis], EncodeAxisConfig,
+                                            notifier, waitsLetExchangeRun);
         if (result != AWAIT_ACKNOWLEDGED) {
-            PostNotification("ERROR: Config Failed. Axis(%d) Configuration Download Failed. Download Aborted", axis);
+            PostNotification(notifier, "ERROR: Config Failed. Axis(%d) Configuration Download Failed. Download Aborted",
+                             axis);
             return ResultFromAwait(result);
         }
-        result = SendAxisRecord(link, CODE_PID_CONFIG, axis, config.pidConfig[axis], EncodePidConfig);
+        result = SendAxisRecord(link, CODE_PID_CONFIG, axis, config.pidConfig[axis], EncodePidConfig, notifier,
+                                waitsLetExchangeRun);
         if (result != AWAIT_ACKNOWLEDGED) {
-            PostNotification("ERROR: Config Failed. Axis(%d) PID Download Failed. Download Aborted", axis);
+            PostNotification(notifier, "ERROR: Config Failed. Axis(%d) PID Download Failed. Download Aborted", axis);
             return ResultFromAwait(result);
         }
     }
@@ -46,15 +52,16 @@ ResultCode SendConfiguration(LinkRecord& link, MachineConfiguration& config) {
     // The I/O block is its own datagram: it opens with its packet header.
     config.ioConfig.magic = PACKET_MAGIC;
     config.ioConfig.code = CODE_IO_CONFIG;
-    std::array<std::uint8_t, IO_CONFIG_LENGTH> datagram{};
+    std::array<std::uint8_t, MAX_REPLY_LENGTH> buffer{};  // also receives the answer
+    const wire::Bytes datagram = wire::Bytes(buffer).first(IO_CONFIG_LENGTH);
     EncodeIoConfig(config.ioConfig, datagram);
-    const TransactionResult sent =
-        SendAcknowledged(link, {CODE_IO_CONFIG, IO_RECORD_TRIES, IO_RECORD_PAUSE_MS}, datagram, link.receiveBuffer);
+    const TransactionResult sent = SendAcknowledged(link, {CODE_IO_CONFIG, IO_RECORD_TRIES, IO_RECORD_PAUSE_MS},
+                                                    datagram, buffer.data(), notifier, waitsLetExchangeRun);
     if (!sent.acknowledged()) {
-        PostNotification("ERROR: Encoder Polarity Download Failed. Download Aborted");
+        PostNotification(notifier, "ERROR: Encoder Polarity Download Failed. Download Aborted");
         return ResultFromAwait(sent.outcome);
     }
-    PostNotification("Configuration Downloaded Success");
+    PostNotification(notifier, "Configuration Downloaded Success");
     return RESULT_OK;
 }
 

@@ -92,7 +92,8 @@ float ScaledAcceleration(float countsPerUnit, float maxAcceleration) {
 // Reads one axis in the order of its keys, writing each value as it is read, so
 // that a load stopped by a sensor check leaves what was read before it.
 // RESULT_OK, or RESULT_INVALID_ARGUMENT after posting the failed check.
-ResultCode LoadAxis(CXMLFile& file, const char* axis, AxisConfig& record, PidConfig& pid, bool& useIndexPulse) {
+ResultCode LoadAxis(CXMLFile& file, const char* axis, AxisConfig& record, PidConfig& pid, bool& useIndexPulse,
+                    Notifier& notifier) {
     record.MaxAcceleration = AxisDecimal(file, axis, AXIS_MAX_ACCELERATION);
     record.MaxVelocity = AxisDecimal(file, axis, AXIS_MAX_VELOCITY);
     record.CountsPerUnit = AxisDecimal(file, axis, AXIS_COUNTS_PER_UNIT);
@@ -133,17 +134,17 @@ ResultCode LoadAxis(CXMLFile& file, const char* axis, AxisConfig& record, PidCon
 
     record.SensorHi = LowHalf(AxisInteger(file, axis, AXIS_SENSOR_HI));
     if (!IsValidSensorWord(record.SensorHi)) {
-        PostNotification("%s", SENSOR_HIGH_MESSAGE);
+        PostNotification(notifier, "%s", SENSOR_HIGH_MESSAGE);
         return RESULT_INVALID_ARGUMENT;
     }
     record.SensorLo = LowHalf(AxisInteger(file, axis, AXIS_SENSOR_LO));
     if (!IsValidSensorWord(record.SensorLo)) {
-        PostNotification("%s", SENSOR_LOW_MESSAGE);
+        PostNotification(notifier, "%s", SENSOR_LOW_MESSAGE);
         return RESULT_INVALID_ARGUMENT;
     }
     record.HomeSensorInput = LowHalf(AxisInteger(file, axis, AXIS_HOME_SENSOR_INPUT));
     if (!IsValidSensorWord(record.HomeSensorInput)) {
-        PostNotification("%s", HOME_SENSOR_MESSAGE);
+        PostNotification(notifier, "%s", HOME_SENSOR_MESSAGE);
         return RESULT_INVALID_ARGUMENT;
     }
 
@@ -181,14 +182,16 @@ void LoadInputsAndOutputs(CXMLFile& file, MachineConfiguration& config) {
 
 }  // namespace
 
-ResultCode LoadXMLConfig(MachineConfiguration& config, const char* path) {
+ResultCode LoadXMLConfig(MachineConfiguration& config, const char* path, Notifier& notifier) {
     config.configLoaded = false;
     CXMLFile file(path);
     if (!file.Open(ROOT_ELEMENT)) {
         if (file.Refusal().empty()) {
-            PostNotification("ERROR: Load XML Config Failed. Unable to load XML configuration file '%s'", path);
+            PostNotification(notifier, "ERROR: Load XML Config Failed. Unable to load XML configuration file '%s'",
+                             path);
         } else {
-            PostNotification("ERROR: Load XML Config Failed. Unable to load XML configuration file '%s': %s", path,
+            PostNotification(notifier,
+                             "ERROR: Load XML Config Failed. Unable to load XML configuration file '%s': %s", path,
                              file.Refusal().c_str());
         }
         return RESULT_CONFIG_ERROR;
@@ -198,11 +201,11 @@ ResultCode LoadXMLConfig(MachineConfiguration& config, const char* path) {
     try {
         for (int axis = 0; axis < AXIS_COUNT; ++axis) {
             const ResultCode result = LoadAxis(file, AXIS_ELEMENTS[axis], config.axisConfig[axis],
-                                               config.pidConfig[axis], config.useIndexPulse[axis]);
+                                               config.pidConfig[axis], config.useIndexPulse[axis], notifier);
             if (result != RESULT_OK) return result;
         }
     } catch (const ValueTooLong& value) {
-        PostNotification(
+        PostNotification(notifier,
             "ERROR: Load XML Config Failed. Value of %s/%s/%s in XML configuration file '%s' is too long "
             "(at most %zu characters)",
             value.axis, value.key, value.subkey, path, CXMLFile::MAX_STRING_LENGTH);
@@ -210,7 +213,7 @@ ResultCode LoadXMLConfig(MachineConfiguration& config, const char* path) {
     }
     LoadInputsAndOutputs(file, config);
 
-    PostNotification("XML Configuration Loaded (%s)", path);
+    PostNotification(notifier, "XML Configuration Loaded (%s)", path);
     config.configLoaded = true;
     return RESULT_OK;
 }

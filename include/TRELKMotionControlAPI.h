@@ -32,6 +32,8 @@
  * stops waiting at once and returns RESULT_OFFLINE, posting that the link closed
  * while it waited: whether the controller carried the command out is unknown.
  * Called from one thread, the library behaves exactly as without the locks.
+ * Each context (see Contexts, at the end) has its own two paths with their locks;
+ * the zelx... twin of a function is on that function's path, in its context.
  *
  * Flags passed in count only their low byte; flags returned are one byte, 0 or 1.
  */
@@ -262,6 +264,90 @@ typedef struct TRELKLinkStatistics {
  * it shows the last connection's figures. RESULT_INVALID_ARGUMENT when statistics
  * is null or size is smaller than this first version of the struct (72 bytes). */
 TRELK_API int32_t TRELK_CALL zelStatusGetLinkStatistics(TRELKLinkStatistics* statistics);
+
+/* ---- Contexts: several controllers in one process ----------------------- */
+
+/* A context is one library state of its own: its configuration, its controller
+ * link and endpoints, its committed status, its notifications (the last ten) and
+ * its two paths with their locks (see the top of this file). The functions above
+ * work on the default context, which exists from load to unload. Every one of
+ * them has a twin zelx... that takes a context first and otherwise the same
+ * arguments, results, notifications and calling convention
+ * (zelxCmdExecuteMove(context, axis, ...)). Contexts run in parallel on different
+ * threads; the rules of the two paths hold within each context.
+ *
+ * A null, unknown or destroyed context gives RESULT_INVALID_ARGUMENT (posted to
+ * the default context) and nothing else happens: handles are never reused.
+ *
+ * The console is one per process: zelxAPIOpenConsole opens the same console as
+ * zelAPIOpenConsole, and zelxAPIGetConsoleQuitEvent gives the same event. A
+ * context's notifications reach the console as "[HH:MM:SS] [ctx N] text", N the
+ * number of the context counted from 1 in the order of their creation; the
+ * default context's lines carry no such prefix. zelxAPIDispose leaves the console
+ * open (only zelAPIDispose releases it).
+ *
+ * One controller, one context: a connect passes over a controller that another
+ * context of the process holds (it is not found again; "ERROR: Connection Failed.
+ * TRELK with IP: ... is held by another context of this process" is posted), and
+ * with no other controller it returns RESULT_OFFLINE as when none is found. The
+ * holder's session is not touched. */
+typedef struct TRELKContext TRELKContext;
+
+/* Makes a context in the state zelAPIInitialize leaves (its notification
+ * posted to the new context); *context receives it. RESULT_INVALID_ARGUMENT when
+ * context is null. */
+TRELK_API int32_t TRELK_CALL zelxAPIContextCreate(TRELKContext** context);
+
+/* Disposes of the context as zelAPIDispose does (disarm if online, session
+ * closed, a 1000 ms pause; the console stays; a context already offline sends
+ * nothing and so does not pause) and ends it: every later call with it gives
+ * RESULT_INVALID_ARGUMENT. A call running on it on another thread
+ * finishes first. RESULT_OK, or RESULT_INVALID_ARGUMENT when it is not a live
+ * context. */
+TRELK_API int32_t TRELK_CALL zelxAPIContextDestroy(TRELKContext* context);
+
+/* The twins of the functions above, in their order. */
+TRELK_API int32_t TRELK_CALL zelxAPIInitialize(TRELKContext* context);
+TRELK_API int32_t TRELK_CALL zelxAPIDispose(TRELKContext* context);
+TRELK_API int32_t TRELK_CALL zelxAPIGetVersion(TRELKContext* context, char* version);
+TRELK_API int32_t TRELK_CALL zelxAPIOpenConsole(TRELKContext* context);
+TRELK_API int32_t TRELK_CALL zelxAPIGetConsoleQuitEvent(TRELKContext* context, int32_t* fd);
+TRELK_API int32_t TRELK_CALL zelxAPIGetLastNotification(TRELKContext* context, char* buffer, int32_t* length);
+TRELK_API int32_t TRELK_CALL zelxAPILoadXMLConfig(TRELKContext* context, const char* path);
+TRELK_API int32_t TRELK_CALL zelxAPIDownloadConfig(TRELKContext* context);
+TRELK_API int32_t TRELK_CALL zelxAPIConnect(TRELKContext* context, const char* serialFilter, int32_t cyclePeriod,
+                                            int32_t linkTimeout);
+TRELK_API int32_t TRELK_CALL zelxAPIDisconnect(TRELKContext* context);
+TRELK_API int32_t TRELK_CALL zelxCmdArm(TRELKContext* context, int32_t armParameter);
+TRELK_API int32_t TRELK_CALL zelxCmdDisarm(TRELKContext* context);
+TRELK_API int32_t TRELK_CALL zelxCmdDataExchange(TRELKContext* context);
+TRELK_API int32_t TRELK_CALL zelxCmdExecuteMove(TRELKContext* context, uint32_t axis, double position, double speed,
+                                                double acceleration, int32_t moveType, int32_t sequenceId);
+TRELK_API int32_t TRELK_CALL zelxCmdCancelMove(TRELKContext* context, uint32_t axis, int32_t cancelOption);
+TRELK_API int32_t TRELK_CALL zelxCmdExecuteHoming(TRELKContext* context, uint32_t axis, double position, double speed,
+                                                  double acceleration, int32_t reverse);
+TRELK_API int32_t TRELK_CALL zelxCmdSetDACOutput(TRELKContext* context, int32_t unused, double voltage);
+TRELK_API int32_t TRELK_CALL zelxCmdSetDigitalOutput(TRELKContext* context, uint32_t port, uint32_t bit,
+                                                     int32_t state);
+TRELK_API int32_t TRELK_CALL zelxCmdClearAxisPosition(TRELKContext* context, int32_t axis);
+TRELK_API int32_t TRELK_CALL zelxCmdClearEncoderCounts(TRELKContext* context, int32_t channel);
+TRELK_API int32_t TRELK_CALL zelxStatusIsOnline(TRELKContext* context, uint8_t* value);
+TRELK_API int32_t TRELK_CALL zelxStatusIsArmed(TRELKContext* context, uint8_t* value);
+TRELK_API int32_t TRELK_CALL zelxStatusGetSerial(TRELKContext* context, char* text);
+TRELK_API int32_t TRELK_CALL zelxStatusGetFollowError(TRELKContext* context, uint32_t axis, double* value);
+TRELK_API int32_t TRELK_CALL zelxStatusGetFollowErrorBits(TRELKContext* context, int32_t* value);
+TRELK_API int32_t TRELK_CALL zelxStatusIsHomeFound(TRELKContext* context, uint32_t axis, uint8_t* value);
+TRELK_API int32_t TRELK_CALL zelxStatusIsMoving(TRELKContext* context, uint32_t axis, uint8_t* value);
+TRELK_API int32_t TRELK_CALL zelxStatusGetAxisPosition(TRELKContext* context, uint32_t axis, double* value);
+TRELK_API int32_t TRELK_CALL zelxStatusIsMotionDone(TRELKContext* context, int32_t axis, int32_t sequenceId,
+                                                    uint8_t* value);
+TRELK_API int32_t TRELK_CALL zelxStatusGetMotionSequenceID(TRELKContext* context, uint32_t axis, int32_t* value);
+TRELK_API int32_t TRELK_CALL zelxStatusGetEncoderCounts(TRELKContext* context, uint32_t channel, int32_t* value);
+TRELK_API int32_t TRELK_CALL zelxStatusGetDigitalInput(TRELKContext* context, uint32_t port, uint32_t bit,
+                                                       uint8_t* value);
+TRELK_API int32_t TRELK_CALL zelxStatusGetDigitalOutput(TRELKContext* context, uint32_t port, uint32_t bit,
+                                                        uint8_t* value);
+TRELK_API int32_t TRELK_CALL zelxStatusGetLinkStatistics(TRELKContext* context, TRELKLinkStatistics* statistics);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,6 @@
 #include "link/acknowledgement.h"
 
 #include "base/notifications.h"
-#include "base/path_locks.h"
 #include "link/reply_check.h"
 #include "link/udp_endpoint.h"
 #include "platform/clock.h"
@@ -14,12 +13,14 @@ constexpr long BETWEEN_TRIES_MICROSECONDS = 1000;
 }  // namespace
 
 AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* receiveBuffer, std::uint32_t code,
-                                 int tries, std::uint32_t& errorCode, std::uint32_t expectedSender) {
+                                 int tries, std::uint32_t& errorCode, std::uint32_t expectedSender,
+                                 Notifier& notifier, ExchangeHandOff& waitsLetExchangeRun) {
     const ExpectedReply expected{code, expectedSender};
     int left = tries < 0 ? 0 : tries;
     for (;;) {
         if (endpoint != nullptr && endpoint->retired) {
-            PostNotification("ERROR: Link to the controller closed while waiting for its answer; whether the command "
+            PostNotification(notifier,
+                             "ERROR: Link to the controller closed while waiting for its answer; whether the command "
                              "was carried out is unknown");
             return AWAIT_LINK_LOST;
         }
@@ -38,13 +39,13 @@ AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* rece
             }
         }
         if (left == 0) {
-            PostNotification("ERROR: No response from controller");
+            PostNotification(notifier, "ERROR: No response from controller");
             return AWAIT_NO_RESPONSE;
         }
         --left;
         // Spend the millisecond between tries waiting for the answer instead of
         // sleeping through it, so it is taken the moment it arrives.
-        const ExchangeRelease letExchangeRun;
+        const ExchangeHandOff::Scope exchangeRuns = waitsLetExchangeRun.LetExchangeRun();
         if (IsOpen(endpoint)) {
             platform::WaitReadable(endpoint->socket, BETWEEN_TRIES_MICROSECONDS);
         } else {

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "base/link_record.h"
+#include "base/notifications.h"
+#include "base/path_locks.h"
 #include "base/result_codes.h"
 
 namespace trelk {
@@ -22,7 +24,12 @@ enum AwaitResult : std::int32_t {
 // the next datagram. receiveBuffer holds MAX_REPLY_LENGTH bytes and keeps the last
 // datagram read. errorCode receives the word at offset 8 of the answer. The waits
 // between polls let the data exchange run; when it retires the endpoint meanwhile,
-// the wait ends with AWAIT_LINK_LOST and posts why.
+// the wait ends with AWAIT_LINK_LOST and posts why. Failures are posted to notifier.
+AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* receiveBuffer, std::uint32_t code,
+                                 int tries, std::uint32_t& errorCode, std::uint32_t expectedSender,
+                                 Notifier& notifier, ExchangeHandOff& waitsLetExchangeRun);
+
+// The same outside any command path, posting to the default context.
 AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* receiveBuffer, std::uint32_t code,
                                  int tries, std::uint32_t& errorCode, std::uint32_t expectedSender);
 

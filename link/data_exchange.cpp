@@ -34,28 +34,29 @@ void DetectMovingAxes(StatusRecord& status, const StatusImage& next) {
 }
 }  // namespace
 
-ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFrequency) {
+ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFrequency, Notifier& notifier) {
     if (!link.online) {
-        PostNotification("ERROR: Data Exchange Failed. %s is currently Offline", PRODUCT_NAME);
+        PostNotification(notifier, "ERROR: Data Exchange Failed. %s is currently Offline", PRODUCT_NAME);
         return RESULT_OFFLINE;
     }
-    EncodeStatusRequest(link.requestBuffer, link.digitalOutputMask);
+    std::uint8_t request[STATUS_REQUEST_LENGTH] = {};
+    EncodeStatusRequest(request, link.digitalOutputMask);
     // Stamped before the send: on loopback the reply may be on its way before the send call returns.
     const std::uint64_t sentAt = MicrosecondClock(counterFrequency);
-    SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, link.requestBuffer,
-                 STATUS_REQUEST_LENGTH);
+    SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, request, sizeof request);
     CountStatusRequestSent(link.statistics, sentAt);
 
     const std::uint32_t now = MillisecondClock(counterFrequency);
     if (now - link.lastReplyTime > link.linkTimeout) {
         link.statistics.linkTimeouts += 1;
-        PostNotification("ERROR: Connection has timed out.");
-        DisconnectController(link, status);
+        PostNotification(notifier, "ERROR: Connection has timed out.");
+        DisconnectController(link, status, notifier);
         return RESULT_OFFLINE;
     }
 
     // A short status reply would commit bytes of an earlier one as new status.
     const ExpectedReply expected{CODE_STATUS_REPLY, link.controllerNetworkAddress, STATUS_IMAGE_LENGTH};
+    std::uint8_t received[MAX_REPLY_LENGTH];
     for (int taken = 0; taken < MAX_DATAGRAMS_PER_EXCHANGE; ++taken) {
         const UdpEndpoint* endpoint = link.cyclicEndpoint.get();
         if (!IsOpen(endpoint)) return RESULT_OK;
@@ -63,20 +64,20 @@ ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFr
             return RESULT_OK;
         std::uint32_t source = 0;
         const long length =
-            platform::ReceiveFrom(endpoint->socket, link.receiveBuffer, MAX_REPLY_LENGTH, &source, nullptr);
+            platform::ReceiveFrom(endpoint->socket, received, sizeof received, &source, nullptr);
         // An empty or oversized datagram is passed over like a foreign one, so that
         // replies queued behind it are still taken in.
         if (length <= 0) {
             CountPassedOver(link.statistics, PASSED_OVER_EMPTY_OR_OVERSIZED);
             continue;
         }
-        const wire::ConstBytes reply(link.receiveBuffer, static_cast<std::size_t>(length));
+        const wire::ConstBytes reply(received, static_cast<std::size_t>(length));
         // Only the controller's own datagrams count; others are passed over like foreign codes.
         const ReplyReason reason = ExplainReply(reply, source, expected);
         CountPassedOver(link.statistics, reason);
         if (reason == REASON_REFUSED) {
-            DisconnectController(link, status);
-            PostNotification("ERROR: %s Firmware Version Mismatch", PRODUCT_NAME);
+            DisconnectController(link, status, notifier);
+            PostNotification(notifier, "ERROR: %s Firmware Version Mismatch", PRODUCT_NAME);
             return RESULT_CONTROLLER_ERROR;
         }
         if (reason != REASON_ACKNOWLEDGED) continue;
@@ -85,14 +86,14 @@ ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFr
         const StatusImage next = DecodeStatusImage(reply);
         if (next.sessionId != link.sessionId) {
             CountPassedOver(link.statistics, PASSED_OVER_WRONG_SESSION);
-            PostNotification("ERROR: Session ID Mismatch. Morvo Connection closed");
-            DisconnectController(link, status);
+            PostNotification(notifier, "ERROR: Session ID Mismatch. Morvo Connection closed");
+            DisconnectController(link, status, notifier);
             return RESULT_SESSION_MISMATCH;
         }
         CountReplyCommitted(link.statistics, MicrosecondClock(counterFrequency));
         DetectMovingAxes(status, next);
         if (status.image.armed != 0 && next.armed == 0) {
-            ReportDisarm(status, status.image, next);
+            ReportDisarm(status, status.image, next, notifier);
             status.image = next;
             return RESULT_CONTROLLER_ERROR;
         }

@@ -1,5 +1,6 @@
 #pragma once
 #include "base/link_record.h"
+#include "base/notifications.h"
 #include "base/result_codes.h"
 #include "base/status_image.h"
 
@@ -9,7 +10,8 @@ namespace trelk {
 inline constexpr int MAX_DATAGRAMS_PER_EXCHANGE = 128;
 
 // One status request out, every waiting status reply in; never blocks.
-// counterFrequency drives the millisecond clock of the link timeout.
-ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFrequency);
+// counterFrequency drives the millisecond clock of the link timeout; what goes
+// wrong is posted to notifier.
+ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFrequency, Notifier& notifier);
 
 }  // namespace trelk

@@ -10,12 +10,12 @@ bool NewlySet(std::uint32_t previous, std::uint32_t next, std::uint32_t bits) {
 }
 }  // namespace
 
-void ReportDisarm(StatusRecord& status, const StatusImage& previous, const StatusImage& next) {
+void ReportDisarm(StatusRecord& status, const StatusImage& previous, const StatusImage& next, Notifier& notifier) {
     // Every reason posted makes the disarm an explained one.
     bool unexpected = true;
 #define TRELK_POST_REASON(...)          \
     do {                                \
-        PostNotification(__VA_ARGS__);  \
+        PostNotification(notifier, __VA_ARGS__);  \
         unexpected = false;             \
     } while (0)
 
@@ -50,7 +50,7 @@ void ReportDisarm(StatusRecord& status, const StatusImage& previous, const Statu
     if (status.disarmRequested) {
         status.disarmRequested = false;
     } else if (unexpected) {
-        PostNotification(
+        PostNotification(notifier, 
             "ERROR: Disarmed Drives unexpectedly.  Please do not run any other software on this computer while Daro "
             "is controlling the mill");
     }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/notifications.h"
-#include "base/path_locks.h"
 #include "base/product.h"
 #include "base/wire.h"
 #include "link/dotted_address.h"
@@ -18,8 +17,8 @@ namespace {
 constexpr long READY_CHECK_MICROSECONDS = 10;
 
 // Waits out the rest of a poll, taking a reply the moment it arrives.
-void PausePoll(const UdpEndpoint* endpoint) {
-    const ExchangeRelease letExchangeRun;
+void PausePoll(const UdpEndpoint* endpoint, ExchangeHandOff& pollsLetExchangeRun) {
+    const ExchangeHandOff::Scope exchangeRuns = pollsLetExchangeRun.LetExchangeRun();
     if (IsOpen(endpoint)) {
         platform::WaitReadable(endpoint->socket, DISCOVERY_POLL_MS * 1000L);
     } else {
@@ -36,7 +35,8 @@ void SetControllerAddress(LinkRecord& link, std::uint32_t networkAddress) {
 }
 
 SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
-                            std::uint8_t (&reply)[DEVICE_INFO_LENGTH]) {
+                            std::uint8_t (&reply)[DEVICE_INFO_LENGTH], Notifier& notifier,
+                            ExchangeHandOff& pollsLetExchangeRun) {
     const std::string adapterText = FormatDottedAddress(adapter.address);
     ReplaceEndpoint(link.commandEndpoint, adapterText.c_str());
     const UdpEndpoint* endpoint = link.commandEndpoint.get();
@@ -50,24 +50,27 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
     for (int poll = 0; poll < DISCOVERY_POLLS; ++poll) {
         if (!IsOpen(endpoint) ||
             platform::WaitReadable(endpoint->socket, READY_CHECK_MICROSECONDS) != platform::Readiness::Ready) {
-            PausePoll(endpoint);
+            PausePoll(endpoint, pollsLetExchangeRun);
             continue;
         }
         std::memset(reply, 0, sizeof reply);
         std::uint32_t source = 0;
         const long length = platform::ReceiveFrom(endpoint->socket, reply, sizeof reply, &source, nullptr);
         switch (JudgeDeviceInfo(link, adapter, filter, reply, length > 0 ? static_cast<std::size_t>(length) : 0,
-                                source)) {
+                                source, notifier)) {
             case INFO_NOT_A_REPLY:
-                PausePoll(endpoint);
+                PausePoll(endpoint, pollsLetExchangeRun);
                 break;
             case INFO_INCOMPATIBLE:
                 incompatibleSeen = true;
                 break;
             case INFO_ACCEPTED:
+                // Taken by another context since the judgement: passed over all the same.
+                if (link.claims != nullptr && !link.claims->TryClaim(&link, link.controllerNetworkAddress)) break;
                 return SEARCH_ACCEPTED;
             case INFO_OTHER_SERIAL:
             case INFO_OTHER_NETWORK:
+            case INFO_HELD_BY_ANOTHER:
                 break;
         }
     }
@@ -76,7 +79,7 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
 
 DeviceInfoVerdict JudgeDeviceInfo(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
                                   std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::size_t length,
-                                  std::uint32_t source) {
+                                  std::uint32_t source, Notifier& notifier) {
     const wire::ConstBytes received(reply, length < sizeof reply ? length : sizeof reply);
     // A controller answers from the address it reports; anything else is not its reply.
     const ExpectedReply expected{CODE_DISCOVERY, wire::LoadNetworkAddress(received, INFO_CONTROLLER_ADDRESS),
@@ -87,16 +90,23 @@ DeviceInfoVerdict JudgeDeviceInfo(LinkRecord& link, const platform::AdapterAddre
     if (filter != 0 && filter != serial) return INFO_OTHER_SERIAL;
 
     const std::uint32_t controller = expected.sender;
+    if (link.claims != nullptr && link.claims->HeldByAnother(&link, controller)) {
+        PostNotification(notifier,
+                         "ERROR: Connection Failed. %s with IP: %s is held by another context of this process\n",
+                         PRODUCT_NAME, FormatDottedAddress(controller).c_str());
+        return INFO_HELD_BY_ANOTHER;
+    }
     SetControllerAddress(link, controller);
     if ((adapter.netmask & adapter.address) != (adapter.netmask & controller)) {
-        PostNotification("ERROR: Connection Failed. %s with IP: %s is on a different network.\n", PRODUCT_NAME,
-                         link.controllerAddress.c_str());
+        PostNotification(notifier, "ERROR: Connection Failed. %s with IP: %s is on a different network.\n",
+                         PRODUCT_NAME, link.controllerAddress.c_str());
         return INFO_OTHER_NETWORK;
     }
     link.adapterAddress = FormatDottedAddress(adapter.address);
     link.firmwareVersion = wire::LoadU16(reply, INFO_FIRMWARE);
     if (link.firmwareVersion >= FIRST_FIRMWARE_NEEDING_NEW_FPGA && wire::LoadU16(reply, INFO_FPGA) == OLD_FPGA_VERSION) {
-        PostNotification("ERROR: Connection failed. TRELK firmware version %04X must have the compatible FPGA version\n",
+        PostNotification(notifier,
+                         "ERROR: Connection failed. TRELK firmware version %04X must have the compatible FPGA version\n",
                          static_cast<unsigned>(link.firmwareVersion));
         return INFO_INCOMPATIBLE;
     }

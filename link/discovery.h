@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "base/link_record.h"
+#include "base/notifications.h"
+#include "base/path_locks.h"
 #include "platform/adapters.h"
 
 namespace trelk {
@@ -36,14 +38,18 @@ enum SearchOutcome : int { SEARCH_NOTHING_ACCEPTED, SEARCH_INCOMPATIBLE, SEARCH_
 // Broadcasts on one adapter from a new command endpoint and polls for replies. On
 // SEARCH_ACCEPTED, reply holds the accepted device information (serial masked as
 // compared) and the link carries the controller's address, adapterAddress and
-// firmwareVersion.
+// firmwareVersion, and holds the controller's claim: a controller another link
+// of the process holds is passed over, as if it had not answered, with a
+// notification that says so. The polls let the exchange path run.
 SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
-                            std::uint8_t (&reply)[DEVICE_INFO_LENGTH]);
+                            std::uint8_t (&reply)[DEVICE_INFO_LENGTH], Notifier& notifier,
+                            ExchangeHandOff& pollsLetExchangeRun);
 
 // What one datagram received during a search is to it.
 enum DeviceInfoVerdict : int {
     INFO_NOT_A_REPLY,    // not a device-information reply from the address it reports
     INFO_OTHER_SERIAL,   // a controller the serial filter does not pick
+    INFO_HELD_BY_ANOTHER,  // a controller another context of the process holds (posted)
     INFO_OTHER_NETWORK,  // a controller outside the adapter's network (posted)
     INFO_INCOMPATIBLE,   // firmware and FPGA that must not run together (posted)
     INFO_ACCEPTED,
@@ -52,6 +58,12 @@ enum DeviceInfoVerdict : int {
 // Judges the first length bytes of reply, received from source on adapter. It masks
 // the serial in reply as compared; from a picked controller on, the link carries its
 // address, and from one on the adapter's network on, adapterAddress and firmwareVersion.
+// What it posts goes to notifier.
+DeviceInfoVerdict JudgeDeviceInfo(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
+                                  std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::size_t length,
+                                  std::uint32_t source, Notifier& notifier);
+
+// The same, posting to the default context.
 DeviceInfoVerdict JudgeDeviceInfo(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
                                   std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::size_t length,
                                   std::uint32_t source);

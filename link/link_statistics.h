@@ -1,10 +1,10 @@
 #pragma once
-// Counting into the link's statistics (base/link_statistics.h) and reading them
+// Counting into the link's statistics (base/link_counters.h) and reading them
 // out for zelStatusGetLinkStatistics. Times are of the microsecond clock.
 #include <cstdint>
 
 #include "TRELKMotionControlAPI.h"
-#include "base/link_statistics.h"
+#include "base/link_counters.h"
 #include "link/acknowledgement.h"
 #include "link/reply_check.h"
 

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/notifications.h"
-#include "base/path_locks.h"
 #include "base/product.h"
 #include "base/wire.h"
 #include "link/link_statistics.h"
@@ -19,7 +18,8 @@ constexpr unsigned SESSION_OPEN_PAUSE_MS = 50;
 }  // namespace
 
 void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
-                 std::int32_t linkTimeout, std::uint32_t now) {
+                 std::int32_t linkTimeout, std::uint32_t now, Notifier& notifier,
+                 ExchangeHandOff& pauseLetsExchangeRun) {
     link.online = true;
     link.awaitingConfiguration = true;
     link.openingSerialNumber = wire::LoadU32(reply, INFO_SERIAL);
@@ -28,7 +28,8 @@ void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], st
     link.lastReplyTime = now;
     StartConnectionStatistics(link.statistics);
     const std::uint16_t firmware = wire::LoadU16(reply, INFO_FIRMWARE);
-    PostNotification("%s: ZEL Motion Control API Version: %s, Board: %04X, FW %X.%02X, Serial %X, FPGA: %04X, IP: %s "
+    PostNotification(notifier,
+                     "%s: ZEL Motion Control API Version: %s, Board: %04X, FW %X.%02X, Serial %X, FPGA: %04X, IP: %s "
                      "Adapter: %s\n",
                      PRODUCT_NAME, API_VERSION, static_cast<unsigned>(wire::LoadU16(reply, INFO_BOARD)),
                      static_cast<unsigned>(firmware >> 8), static_cast<unsigned>(firmware & 0xFF),
@@ -44,7 +45,7 @@ void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], st
     wire::StoreU32(reply, SESSION_CYCLE_PERIOD, static_cast<std::uint32_t>(cyclePeriod));
     SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, reply,
                  SESSION_REQUEST_LENGTH);
-    const ExchangeRelease letExchangeRun;
+    const ExchangeHandOff::Scope exchangeRuns = pauseLetsExchangeRun.LetExchangeRun();
     platform::SleepMilliseconds(SESSION_OPEN_PAUSE_MS);
 }
 
@@ -57,13 +58,13 @@ void CompleteSession(LinkRecord& link, std::uint32_t now) {
 
 void LeaveSessionUnconfigured(LinkRecord& link, std::uint32_t now) { link.lastReplyTime = now; }
 
-void DisconnectController(LinkRecord& link, StatusRecord& status) {
-    WritePacketHeader(link.requestBuffer, CODE_SESSION);
-    wire::StoreU32(link.requestBuffer, SESSION_ID, 0);
-    wire::StoreU32(link.requestBuffer, SESSION_CYCLE_PERIOD, 0);
+void DisconnectController(LinkRecord& link, StatusRecord& status, Notifier& notifier) {
+    std::uint8_t close[SESSION_REQUEST_LENGTH] = {};
+    WritePacketHeader(close, CODE_SESSION);
+    wire::StoreU32(close, SESSION_ID, 0);
+    wire::StoreU32(close, SESSION_CYCLE_PERIOD, 0);
     if (link.cyclicEndpoint) {
-        SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, link.requestBuffer,
-                     SESSION_REQUEST_LENGTH);
+        SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, close, sizeof close);
     }
     ReleaseEndpoint(link.cyclicEndpoint);
     if (link.commandWaiting && link.commandEndpoint) {
@@ -76,16 +77,15 @@ void DisconnectController(LinkRecord& link, StatusRecord& status) {
     } else {
         ReleaseEndpoint(link.commandEndpoint);
     }
+    if (link.claims != nullptr) link.claims->Release(&link);
     link.online = false;
     link.awaitingConfiguration = false;
     link.digitalOutputMask = 0;
     link.controllerAddress.clear();
     link.controllerNetworkAddress = 0;
     link.adapterAddress.clear();
-    std::memset(link.requestBuffer, 0, sizeof link.requestBuffer);
-    std::memset(link.receiveBuffer, 0, sizeof link.receiveBuffer);
     status.image = StatusImage{};
-    PostNotification("%s is offline", PRODUCT_NAME);
+    PostNotification(notifier, "%s is offline", PRODUCT_NAME);
 }
 
 }  // namespace trelk

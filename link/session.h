@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "base/link_record.h"
+#include "base/notifications.h"
+#include "base/path_locks.h"
 #include "base/status_image.h"
 #include "link/discovery.h"
 
@@ -16,11 +18,13 @@ inline constexpr std::size_t SESSION_REQUEST_LENGTH = 32;
 
 // Goes online with the controller whose device information reply holds: posts
 // the banner, draws a session id, opens the cyclic endpoint and sends the session
-// open (built in reply, whose tail it carries), then pauses 50 ms. The link timeout
-// (its low 16 bits) and the reply time (now) are this connect's from here on, so
-// that the data exchange watches the link during the download already.
+// open (built in reply, whose tail it carries), then pauses 50 ms, letting the
+// exchange path run. The link timeout (its low 16 bits) and the reply time (now)
+// are this connect's from here on, so that the data exchange watches the link
+// during the download already.
 void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
-                 std::int32_t linkTimeout, std::uint32_t now);
+                 std::int32_t linkTimeout, std::uint32_t now, Notifier& notifier,
+                 ExchangeHandOff& pauseLetsExchangeRun);
 
 // A download succeeded on a session awaiting its configuration: the serial number
 // and cycle period of the connect that opened it are taken, and the reply time
@@ -34,7 +38,8 @@ void LeaveSessionUnconfigured(LinkRecord& link, std::uint32_t now);
 // Session close (if a cyclic endpoint exists), endpoints released, link state and
 // the committed status cleared. A command endpoint on which a command waits
 // meanwhile (the data exchange dropping the link) is retired instead: marked, and
-// kept in retiredCommandEndpoint until the command path's call ends.
-void DisconnectController(LinkRecord& link, StatusRecord& status);
+// kept in retiredCommandEndpoint until the command path's call ends. The
+// controller's claim is given up.
+void DisconnectController(LinkRecord& link, StatusRecord& status, Notifier& notifier);
 
 }  // namespace trelk

@@ -7,8 +7,9 @@
 
 namespace trelk {
 
-// Writes only the request's own fields; the rest of the buffer is sent as it lies.
-void EncodeStatusRequest(wire::Bytes request, std::uint32_t digitalOutputMask);
+// Writes the whole request (STATUS_REQUEST_LENGTH bytes) from its field list: the
+// spans no field fills go out as zeros.
+void EncodeStatusRequest(wire::Bytes bytes, std::uint32_t digitalOutputMask);
 
 // The first STATUS_IMAGE_LENGTH bytes of a reply; the spans no field names are
 // kept as bytes.

@@ -1,6 +1,5 @@
 #include "link/transaction.h"
 
-#include "base/path_locks.h"
 #include "link/link_statistics.h"
 #include "link/protocol.h"
 #include "link/udp_endpoint.h"
@@ -18,17 +17,18 @@ void DiscardWaitingDatagrams(const UdpEndpoint* endpoint) {
 }
 
 TransactionResult SendAcknowledged(const LinkRecord& link, const AcknowledgedCommand& command,
-                                   wire::ConstBytes datagram, std::uint8_t* receiveBuffer) {
+                                   wire::ConstBytes datagram, std::uint8_t* receiveBuffer, Notifier& notifier,
+                                   ExchangeHandOff& waitsLetExchangeRun) {
     UdpEndpoint* endpoint = link.commandEndpoint.get();
     DiscardWaitingDatagrams(endpoint);
     SendDatagram(endpoint, link.controllerNetworkAddress, COMMAND_PORT, datagram.data(), datagram.size());
     if (command.pauseMilliseconds > 0) {
-        const ExchangeRelease letExchangeRun;
+        const ExchangeHandOff::Scope exchangeRuns = waitsLetExchangeRun.LetExchangeRun();
         platform::SleepMilliseconds(command.pauseMilliseconds);
     }
     TransactionResult result{AWAIT_NO_RESPONSE, 0};
     result.outcome = AwaitAcknowledgement(endpoint, receiveBuffer, command.code, command.tries, result.errorCode,
-                                          link.controllerNetworkAddress);
+                                          link.controllerNetworkAddress, notifier, waitsLetExchangeRun);
     CountAwaitOutcome(link.statistics, result.outcome);
     // The wait is over and the exchange lock held again: nothing else uses the
     // endpoint now. A retired one (the link dropped meanwhile) is not the link's any more.

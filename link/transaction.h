@@ -33,13 +33,16 @@ void DiscardWaitingDatagrams(const UdpEndpoint* endpoint);
 // Drops what waits on the command endpoint, sends datagram and waits for the acknowledgement or refusal of command.code from
 // the controller. receiveBuffer (MAX_REPLY_LENGTH bytes, may be the datagram's own
 // buffer) keeps the last datagram read. No response posts "ERROR: No response from
-// controller"; the caller posts its own failure text and returns ResultFromAwait.
+// controller" to notifier; the caller posts its own failure text and returns
+// ResultFromAwait. The pause and the wait let the exchange path run: link may
+// have changed when it returns.
 // After no response the command endpoint moves to a fresh port (RenewEndpoint)
 // before the call returns: the controller answers the port a request came from, so
 // an answer that comes after the wait reaches a closed port, never the wait of a
 // later command (which the drain cannot protect once that command is sent). The
 // link record keeps its endpoint; only the endpoint's socket changes.
 TransactionResult SendAcknowledged(const LinkRecord& link, const AcknowledgedCommand& command,
-                                   wire::ConstBytes datagram, std::uint8_t* receiveBuffer);
+                                   wire::ConstBytes datagram, std::uint8_t* receiveBuffer, Notifier& notifier,
+                                   ExchangeHandOff& waitsLetExchangeRun);
 
 }  // namespace trelk

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Checks that the library's folders include each other only downwards:
-#   api -> commands, config -> link -> base -> platform
-# (commands and config are siblings and do not include each other; the public
+#   api -> commands, status, config -> link -> base -> platform
+# (commands, status and config are siblings and do not include each other; the public
 # header include/ may be included from anywhere). Prints the folder include graph
 # with edge counts, and fails on an edge against that order or on a cycle.
 # Operating system headers are included only by the per-OS implementations in
 # platform/posix/ and platform/win32/: every other folder of the library, and the
 # platform headers they include, name no header with a ".h" (the standard C++
-# headers have none; the public C header is exempt).
+# headers have none; the public C header is exempt). The default context (the one
+# global) is named only in api/, where its export shims are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-folders=(api commands config link base platform)
-declare -A rank=([api]=4 [commands]=3 [config]=3 [link]=2 [base]=1 [platform]=0)
+folders=(api commands status config link base platform)
+declare -A rank=([api]=4 [commands]=3 [status]=3 [config]=3 [link]=2 [base]=1 [platform]=0)
 
 declare -A edges=()
 for from in "${folders[@]}"; do
@@ -34,7 +35,7 @@ report() {
 for edge in "${!edges[@]}"; do
     read -r from to <<<"$edge"
     if [ "${rank[$to]}" -ge "${rank[$from]}" ]; then
-        echo "layering: $from includes $to (${edges[$edge]} lines), against the order api > commands, config > link > base > platform"
+        echo "layering: $from includes $to (${edges[$edge]} lines), against the order api > commands, status, config > link > base > platform"
         failed=1
     fi
 done
@@ -67,6 +68,14 @@ while IFS= read -r line; do
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*\.h>' "${folders[@]}" \
              --include='*.h' --include='*.cpp' --exclude-dir=posix --exclude-dir=win32 || true)
 
+# The default context is reached by its export shims in api/ only: below them every
+# operation takes the state, the notifier and the hand-off it works with.
+while IFS= read -r line; do
+    echo "layering: the default context reached below the export shims: $line"
+    failed=1
+done < <(grep -rnE '\b(TheLibrary|State|Notifications)\(\)|\bPostNotification\("' link commands status config base \
+             --include='*.h' --include='*.cpp' | grep -vE '^base/(library\.(h|cpp)|controller_state\.h|notifications\.h):' || true)
+
 total=0
 for edge in "${!edges[@]}"; do total=$(( total + edges[$edge] )); done
 if [ "$failed" -ne 0 ]; then
@@ -74,6 +83,6 @@ if [ "$failed" -ne 0 ]; then
     echo "layering: FAILED"
     exit 1
 fi
-echo "layering: ${#edges[@]} folder edges, $total #include lines, all downwards, no cycle; OS headers only in platform/posix and platform/win32"
+echo "layering: ${#edges[@]} folder edges, $total #include lines, all downwards, no cycle; OS headers only in platform/posix and platform/win32; the default context only in api/"
 [ "${1:-}" = "--graph" ] && report
 exit 0

@@ -1,8 +1,9 @@
 // A 1 kHz cyclic exchange thread beside an application thread whose moves the
 // controller never answers (each waits out its 100 tries): the worst exchange call
-// and the cycles it missed, with the command path keeping the exchange lock through
-// its waits (the library as it was with one lock) against the two paths. Run inside
-// a private network namespace (scripts/bench.sh).
+// and the cycles it missed, with one lock around every call (the library as it was
+// with one lock: the command keeps it through its waits; here the benchmark itself
+// holds a lock of its own around each call of both threads) against the two paths.
+// Run inside a private network namespace (scripts/bench.sh).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,12 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "TRELKMotionControlAPI.h"
 #include "base/controller_state.h"
-#include "base/path_locks.h"
 #include "bench/support/simulated_controller.h"
 #include "sim/simulator.h"
 
@@ -44,14 +45,30 @@ struct CycleRecord {
 // whose start has passed by the time the previous call returns is counted and skipped:
 // as missed when that call itself lasted a cycle or more (the library held it up), as
 // a late wake-up when a shorter call only began late (the machine's load).
-CycleRecord ExchangeEveryCycle(const std::atomic<bool>& stop) {
+// The one lock of the library as it was, taken around every call when the variant asks for it.
+class OneLock {
+public:
+    explicit OneLock(bool on) : on_(on) {}
+    template <class Call>
+    auto Around(Call&& call) {
+        std::unique_lock<std::mutex> held(lock_, std::defer_lock);
+        if (on_) held.lock();
+        return call();
+    }
+
+private:
+    bool on_;
+    std::mutex lock_;
+};
+
+CycleRecord ExchangeEveryCycle(const std::atomic<bool>& stop, OneLock& oneLock) {
     CycleRecord record;
     const Clock::time_point start = Clock::now();
     long cycle = 0;
     while (!stop.load()) {
         std::this_thread::sleep_until(start + cycle * CYCLE);
         const Clock::time_point called = Clock::now();
-        if (zelCmdDataExchange() != RESULT_OK) ++record.failedExchanges;
+        if (oneLock.Around([] { return zelCmdDataExchange(); }) != RESULT_OK) ++record.failedExchanges;
         const Clock::time_point returned = Clock::now();
         record.worstCall = std::max(record.worstCall, returned - called);
         ++record.cycles;
@@ -81,7 +98,7 @@ void ExchangeBesideUnansweredMoves(benchmark::State& run, bool oneLock) {
         return;
     }
     simulator.DropNth(CODE_MOVE, 0);
-    KeepExchangeLockThroughCommandWaits(oneLock);
+    OneLock serialised(oneLock);
 
     CycleRecord record;
     long moves = 0;
@@ -91,17 +108,18 @@ void ExchangeBesideUnansweredMoves(benchmark::State& run, bool oneLock) {
         std::thread application([&] {
             while (!stop.load()) {
                 ++moves;
-                if (zelCmdExecuteMove(0, 10.0, 600.0, 100.0, 4, 77) == RESULT_NO_RESPONSE) ++movesUnanswered;
+                if (serialised.Around([] { return zelCmdExecuteMove(0, 10.0, 600.0, 100.0, 4, 77); }) ==
+                    RESULT_NO_RESPONSE)
+                    ++movesUnanswered;
                 std::this_thread::sleep_for(BETWEEN_MOVES);
             }
         });
-        std::thread cyclic([&] { record = ExchangeEveryCycle(stop); });
+        std::thread cyclic([&] { record = ExchangeEveryCycle(stop, serialised); });
         std::this_thread::sleep_for(RUN_TIME);
         stop.store(true);
         cyclic.join();
         application.join();
     }
-    KeepExchangeLockThroughCommandWaits(false);
     zelAPIInitialize();
 
     run.counters["worst_call_us"] =

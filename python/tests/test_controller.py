@@ -193,11 +193,52 @@ def test_leaving_the_block_stops_motion_disarms_and_disconnects(simulator, libra
     assert last == ["cancel X", "disarm", "session close"], commands
 
 
-def test_a_second_controller_in_the_process_is_refused(controller, library_path, config_path):
+def test_a_second_controller_for_the_held_controller_is_refused(controller, library_path, config_path):
+    # Each Controller has a context of its own; the library passes over the controller
+    # another context of the process holds, so with no other one none is found.
+    with pytest.raises(trelk.OfflineError) as raised:
+        with trelk.Controller(config_path, library=library_path, connect_timeout=0.3):
+            pass
+    assert "is held by another context of this process" in raised.value.notification
+    assert controller.online
+    controller.settle()
+    assert controller.status().serial == "a1b2c3"
+
+
+def test_one_api_holds_one_connection(controller, config_path):
     with pytest.raises(RuntimeError, match="one connection"):
-        with trelk.Controller(config_path, library=library_path):
+        with trelk.Controller(config_path, library=controller.api):
             pass
     assert controller.online
+
+
+@pytest.mark.simulator_options("--second-address", "127.0.0.2", "--second-serial", "00A1B2C4")
+def test_two_controllers_connected_at_once_move_from_two_threads(simulator, library_path, config_path):
+    targets = {"a1b2c3": 12.5, "a1b2c4": 7.25}
+    with trelk.Controller(config_path, serial="a1b2c3", library=library_path) as first, \
+            trelk.Controller(config_path, serial="a1b2c4", library=library_path) as second:
+        assert first.api.context is not None and second.api.context is not None
+        assert first.api.context.value != second.api.context.value
+        failures = []
+
+        def arm_and_move(controller, serial):
+            try:
+                controller.arm()
+                controller.move("X", targets[serial], speed=3000, accel=500)
+            except Exception as error:  # reported below, on the test's thread
+                failures.append((serial, error))
+
+        threads = [threading.Thread(target=arm_and_move, args=(c, s)) for c, s in ((first, "a1b2c3"), (second, "a1b2c4"))]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        assert not failures
+        for controller, serial in ((first, "a1b2c3"), (second, "a1b2c4")):
+            status = controller.status()
+            assert status.serial == serial
+            assert status.armed
+            assert status.axis("X").position == pytest.approx(targets[serial])
 
 
 def test_no_controller_answering_raises_offline(library_path, config_path):

@@ -24,6 +24,8 @@ C_TYPES = {
     "int32_t*": ctypes.POINTER(ctypes.c_int32),
     "double*": ctypes.POINTER(ctypes.c_double),
     "TRELKLinkStatistics*": ctypes.POINTER(library.LinkStatisticsStruct),
+    "TRELKContext*": ctypes.c_void_p,
+    "TRELKContext* *": ctypes.POINTER(ctypes.c_void_p),  # TRELKContext**, as the parameter is split
 }
 
 
@@ -195,7 +197,12 @@ def header_paths():
 
 def test_every_export_keeps_to_the_path_the_header_gives_it():
     paths = header_paths()
-    for name, _ in library.PROTOTYPES:
+    for twin, _ in library.PROTOTYPES:
+        if twin in ("zelxAPIContextCreate", "zelxAPIContextDestroy"):
+            continue
+        # A twin keeps to the path of its export, in its own context.
+        name = "zel" + twin[len("zelx"):] if twin.startswith("zelx") else twin
+        assert library.path_of(twin) == library.path_of(name), twin
         named = [path for path, (names, _) in paths.items() if name in names]
         # "every zelStatus... function" on one path, "every other zelCmd... function" on the other:
         # a name the exchange path names is not among the other ones.

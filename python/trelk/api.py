@@ -31,18 +31,51 @@ def reason(posted):
 
 
 class Api:
-    """One loaded library. raw is the ctypes library with every export typed."""
+    """One loaded library. raw is the ctypes library with every export typed.
+
+    The calls work on the library's default context, or on a context of this
+    Api's own after open_context() (each export through its zelx... twin) until
+    close_context()."""
 
     def __init__(self, library=None):
         self.raw = library if isinstance(library, ctypes.CDLL) else _library.load_library(library)
         self._command_lock = threading.RLock()
         self._exchange_lock = threading.RLock()
         self._ring_lock = threading.Lock()  # the library's notifications are read one caller at a time
+        self.context = None  # the handle of this Api's own context; None: the default context
+        self.connection_lock = threading.Lock()  # held by the one Controller connected through this Api
         self._notifications = deque(maxlen=NOTIFICATIONS_KEPT)
         self._command_running = False
         self._handed_to_command = []  # a running command's words the exchange read out of the library
         self._exchange_generation = 0  # odd while an exchange runs
         self._link_cause = None
+
+    def open_context(self):
+        """Makes a context of the library for this Api's calls (its state as after zelAPIInitialize)."""
+        with self._command_lock, self._exchange_lock:
+            handle = ctypes.c_void_p()
+            result = self.raw.zelxAPIContextCreate(ctypes.byref(handle))
+            if result != ResultCode.RESULT_OK:
+                raise error_for(result, "zelxAPIContextCreate", None)
+            self.context = handle
+
+    def close_context(self):
+        """Ends this Api's context (disposed of as by zelAPIDispose); the calls go to the default context again."""
+        with self._command_lock, self._exchange_lock:
+            if self.context is not None:
+                with self._ring_lock:
+                    self._notifications.extend(self._read_ring())  # its last words stay readable here
+                self.raw.zelxAPIContextDestroy(self.context)
+                self.context = None
+
+    def _function(self, name):
+        """The export of that name on this Api's context: itself, or its zelx... twin with the context first."""
+        function = getattr(self.raw, name)
+        if self.context is None:
+            return function
+        twin = getattr(self.raw, "zelx" + name[len("zel"):])
+        context = self.context
+        return lambda *arguments: twin(context, *arguments)
 
     @property
     def command_lock(self):
@@ -76,7 +109,7 @@ class Api:
         return error_for(result, call, notification, message, cause=cause)
 
     def _call(self, name, arguments):
-        function = getattr(self.raw, name)
+        function = self._function(name)
         path = _library.path_of(name)
         if path == _library.COMMAND_PATH:
             return self._call_command(name, function, arguments)
@@ -112,7 +145,7 @@ class Api:
                 if result != ResultCode.RESULT_OK:
                     posted = self._take_exchange_words()
                     online = ctypes.c_uint8(0)
-                    self.raw.zelStatusIsOnline(ctypes.byref(online))
+                    self._function("zelStatusIsOnline")(ctypes.byref(online))
                     if posted and not online.value and self._link_cause is None:
                         self._link_cause = reason(posted)
                 return result, posted
@@ -139,7 +172,7 @@ class Api:
         length = ctypes.c_int32(0)
         batch = []
         while True:
-            self.raw.zelAPIGetLastNotification(buffer, ctypes.byref(length))
+            self._function("zelAPIGetLastNotification")(buffer, ctypes.byref(length))
             if length.value <= 0:
                 break
             batch.append(buffer.raw[: length.value].decode("utf-8", "replace").rstrip("\n"))

@@ -44,7 +44,6 @@ LATE_PERIODS = 5
 # threshold for an axis that stands).
 ARRIVAL_TOLERANCE_COUNTS = 4
 
-_connected = threading.Lock()  # the library holds one connection per process
 _open_controllers = weakref.WeakSet()
 
 
@@ -66,6 +65,9 @@ class Controller:
         self.cycle_ms = int(cycle_ms)
         self.link_timeout_ms = int(link_timeout_ms)
         self.connect_timeout = connect_timeout
+        # A context of its own, so that several Controllers of a process drive several
+        # controllers; an Api handed in is used as it is (its context, or the default one).
+        self._own_context = not isinstance(library, Api)
         self.api = library if isinstance(library, Api) else Api(library)
         self._changed = threading.Condition()
         self._exchanges = 0
@@ -105,10 +107,12 @@ class Controller:
             self.api.disconnect()
             self._open_link()
             return
-        if not _connected.acquire(blocking=False):
-            raise RuntimeError("another Controller of this process is connected: the library holds one connection")
+        if not self.api.connection_lock.acquire(blocking=False):
+            raise RuntimeError("another Controller is connected through this Api: a context holds one connection")
         self._holds_connection = True
         try:
+            if self._own_context and self.api.context is None:
+                self.api.open_context()
             self.api.initialize()
             self.api.load_config(self.config)
             self.soft_limits = read_soft_limits(self.config)
@@ -162,7 +166,9 @@ class Controller:
     def _release(self):
         if self._holds_connection:
             self._holds_connection = False
-            _connected.release()
+            if self._own_context:
+                self.api.close_context()
+            self.api.connection_lock.release()
 
     def _stop_motion(self, failures):
         try:

@@ -99,6 +99,15 @@ PROTOTYPES = (
     ("zelStatusGetLinkStatistics", (_p_link_statistics,)),
 )
 
+# A context of the library (TRELKContext*): a handle, never dereferenced here.
+_context = ctypes.c_void_p
+# The functions that make and end contexts, then the twin of every export above,
+# which takes a context first and otherwise the same arguments.
+PROTOTYPES += (
+    ("zelxAPIContextCreate", (ctypes.POINTER(_context),)),
+    ("zelxAPIContextDestroy", (_context,)),
+) + tuple(("zelx" + name[len("zel"):], (_context,) + arguments) for name, arguments in PROTOTYPES)
+
 RESULT_TYPE = _i32
 
 EXCHANGE_PATH = "exchange"
@@ -107,7 +116,10 @@ NO_PATH = None  # callable from any thread at any time
 
 
 def path_of(name):
-    """The library's path an export belongs to: EXCHANGE_PATH, COMMAND_PATH or NO_PATH."""
+    """The library's path an export belongs to: EXCHANGE_PATH, COMMAND_PATH or NO_PATH.
+    A zelx... twin is on the path of its export, within its context."""
+    if name.startswith("zelx"):
+        name = "zel" + name[len("zelx"):]
     if name in ("zelCmdDataExchange", "zelCmdSetDigitalOutput") or name.startswith("zelStatus"):
         return EXCHANGE_PATH
     if name in ("zelAPIGetVersion", "zelAPIOpenConsole", "zelAPIGetConsoleQuitEvent", "zelAPIGetLastNotification"):

@@ -1,7 +1,8 @@
 // A caller that binds the library as a desktop program does: by the library's
 // file name and each export's name at run time, without linking it. It binds every
-// export of the header (the list below), then runs one session against a controller
-// found by discovery: connect, download, arm, move, status, disarm, dispose.
+// export of the header (the list below, the context twins too), then runs one
+// session against a controller found by discovery: connect, download, arm, move,
+// status, disarm, dispose.
 //   trelk_session_by_name LIBRARY_FILE CONFIG.xml
 // Prints each step; exits 0 when every step gave what it should.
 #include <chrono>
@@ -29,7 +30,17 @@ constexpr const char* EXPORTS[] = {
     "zelCmdClearEncoderCounts", "zelStatusIsOnline", "zelStatusIsArmed", "zelStatusGetSerial",
     "zelStatusGetFollowError", "zelStatusGetFollowErrorBits", "zelStatusIsHomeFound", "zelStatusIsMoving",
     "zelStatusGetAxisPosition", "zelStatusIsMotionDone", "zelStatusGetMotionSequenceID", "zelStatusGetEncoderCounts",
-    "zelStatusGetDigitalInput", "zelStatusGetDigitalOutput", "zelStatusGetLinkStatistics"};
+    "zelStatusGetDigitalInput", "zelStatusGetDigitalOutput", "zelStatusGetLinkStatistics",
+    // The context functions and the twin of each export on a caller's context.
+    "zelxAPIContextCreate", "zelxAPIContextDestroy", "zelxAPIInitialize", "zelxAPIDispose", "zelxAPIGetVersion",
+    "zelxAPIOpenConsole", "zelxAPIGetConsoleQuitEvent", "zelxAPIGetLastNotification", "zelxAPILoadXMLConfig",
+    "zelxAPIDownloadConfig", "zelxAPIConnect", "zelxAPIDisconnect", "zelxCmdArm", "zelxCmdDisarm",
+    "zelxCmdDataExchange", "zelxCmdExecuteMove", "zelxCmdCancelMove", "zelxCmdExecuteHoming", "zelxCmdSetDACOutput",
+    "zelxCmdSetDigitalOutput", "zelxCmdClearAxisPosition", "zelxCmdClearEncoderCounts", "zelxStatusIsOnline",
+    "zelxStatusIsArmed", "zelxStatusGetSerial", "zelxStatusGetFollowError", "zelxStatusGetFollowErrorBits",
+    "zelxStatusIsHomeFound", "zelxStatusIsMoving", "zelxStatusGetAxisPosition", "zelxStatusIsMotionDone",
+    "zelxStatusGetMotionSequenceID", "zelxStatusGetEncoderCounts", "zelxStatusGetDigitalInput",
+    "zelxStatusGetDigitalOutput", "zelxStatusGetLinkStatistics"};
 
 constexpr int MOVE_ABSOLUTE = 4;
 constexpr double TARGET = 5.0;  // [units] of axis X

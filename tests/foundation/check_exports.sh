@@ -11,8 +11,24 @@ if [ "$exported" != "$declared" ]; then
     diff <(echo "$declared") <(echo "$exported") || true
     exit 1
 fi
-if [ "$count" -ne 34 ]; then
-    echo "expected 34 exports, found $count"
+# The 34 functions on the default context, a zelx... twin of each on a caller's
+# context, and the two that make and end contexts.
+plain=$(grep -vE '^zelx' <<<"$exported" || true)
+twins=$(grep -E '^zelx' <<<"$exported" | grep -vE '^zelxAPIContext(Create|Destroy)$' || true)
+if [ "$(grep -c . <<<"$plain")" -ne 34 ]; then
+    echo "expected 34 exports on the default context, found $(grep -c . <<<"$plain")"
+    exit 1
+fi
+if [ "$(sed -E 's/^zelx/zel/' <<<"$twins")" != "$plain" ]; then
+    echo "the zelx twins and the exports differ (< exports, > twins):"
+    diff <(echo "$plain") <(sed -E 's/^zelx/zel/' <<<"$twins") || true
+    exit 1
+fi
+for function in zelxAPIContextCreate zelxAPIContextDestroy; do
+    grep -qx "$function" <<<"$exported" || { echo "$function is not exported"; exit 1; }
+done
+if [ "$count" -ne 70 ]; then
+    echo "expected 70 exports, found $count"
     exit 1
 fi
 soname=$(readelf -d "$library" | sed -nE 's/.*Library soname: \[(.*)\]/\1/p')
@@ -20,4 +36,4 @@ case "$soname" in
     libTRELKMotionControlAPI.so.[0-9]*) ;;
     *) echo "unexpected SONAME '$soname'"; exit 1 ;;
 esac
-echo "34 exports, SONAME $soname"
+echo "$count exports (34, their 34 context twins, context create and destroy), SONAME $soname"

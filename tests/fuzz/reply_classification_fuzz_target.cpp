@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/link_statistics.h"
+#include "base/link_counters.h"
 #include "base/wire.h"
 #include "link/link_statistics.h"
 #include "link/protocol.h"

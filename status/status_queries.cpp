@@ -1,4 +1,4 @@
-#include "commands/status_queries.h"
+#include "status/status_queries.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
-// The counters of the link's health that zelStatusGetLinkStatistics reports:
-// link/link_statistics.h keeps them, both paths count into them.
+// The link's health counters, the record behind zelStatusGetLinkStatistics; the
+// counting and the report are link/link_statistics.h, both paths count into them.
 #include <cstdint>
 
 namespace trelk {
