@@ -87,7 +87,7 @@ ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFr
         if (next.sessionId != link.sessionId) {
             CountPassedOver(link.statistics, PASSED_OVER_WRONG_SESSION);
             PostNotification(notifier, "ERROR: Session ID Mismatch. Morvo Connection closed");
-            DisconnectController(link, status, notifier);
+            DisconnectController(link, status, notifier, SessionClose::LEAVE_OUT);
             return RESULT_SESSION_MISMATCH;
         }
         CountReplyCommitted(link.statistics, MicrosecondClock(counterFrequency));

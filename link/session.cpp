@@ -58,13 +58,14 @@ void CompleteSession(LinkRecord& link, std::uint32_t now) {
 
 void LeaveSessionUnconfigured(LinkRecord& link, std::uint32_t now) { link.lastReplyTime = now; }
 
-void DisconnectController(LinkRecord& link, StatusRecord& status, Notifier& notifier) {
-    std::uint8_t close[SESSION_REQUEST_LENGTH] = {};
-    WritePacketHeader(close, CODE_SESSION);
-    wire::StoreU32(close, SESSION_ID, 0);
-    wire::StoreU32(close, SESSION_CYCLE_PERIOD, 0);
-    if (link.cyclicEndpoint) {
-        SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, close, sizeof close);
+void DisconnectController(LinkRecord& link, StatusRecord& status, Notifier& notifier, SessionClose close) {
+    if (link.cyclicEndpoint && close == SessionClose::SEND) {
+        std::uint8_t datagram[SESSION_REQUEST_LENGTH] = {};
+        WritePacketHeader(datagram, CODE_SESSION);
+        wire::StoreU32(datagram, SESSION_ID, 0);
+        wire::StoreU32(datagram, SESSION_CYCLE_PERIOD, 0);
+        SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, datagram,
+                     sizeof datagram);
     }
     ReleaseEndpoint(link.cyclicEndpoint);
     if (link.commandWaiting && link.commandEndpoint) {

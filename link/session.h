@@ -40,6 +40,13 @@ void LeaveSessionUnconfigured(LinkRecord& link, std::uint32_t now);
 // meanwhile (the data exchange dropping the link) is retired instead: marked, and
 // kept in retiredCommandEndpoint until the command path's call ends. The
 // controller's claim is given up.
-void DisconnectController(LinkRecord& link, StatusRecord& status, Notifier& notifier);
+//
+// The session close carries no session id of its own (0 closes whatever session the
+// controller holds), so it is left out when the controller already answers for
+// another session: that session is another host's (or the controller's after a power
+// cycle), and closing it would take the controller from under that host.
+enum class SessionClose { SEND, LEAVE_OUT };
+void DisconnectController(LinkRecord& link, StatusRecord& status, Notifier& notifier,
+                          SessionClose close = SessionClose::SEND);
 
 }  // namespace trelk

@@ -3,6 +3,8 @@
 // case needs are waiting when the exchange runs.
 #include "base/millisecond_clock.h"
 #include "link/data_exchange.h"
+#include "sim/protocol.h"
+#include "sim/wire.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/status_peer.h"
 #include "tests/support/private_network.h"
@@ -109,7 +111,13 @@ TEST_F(DataExchange, ElapsedTimeIsUnsignedAcrossTheClockWrap) {
     EXPECT_EQ(zelCmdDataExchange(), RESULT_OFFLINE);
 }
 
-TEST_F(DataExchange, SessionMismatchDisconnects) {
+// Session datagrams the controller took in since the fixture connected.
+std::size_t SessionDatagrams(const sim::Simulator& simulator) {
+    return simulator.ReceivedWithCode(sim::protocol::code::SESSION).size();
+}
+
+TEST_F(DataExchange, SessionMismatchDisconnectsAndLeavesTheOtherSessionOpen) {
+    const std::size_t before = SessionDatagrams(*simulator);
     StatusImage reply = StatusPeer::Reply();
     reply.sessionId += 1;
     peer.Send(reply);
@@ -117,9 +125,12 @@ TEST_F(DataExchange, SessionMismatchDisconnects) {
     EXPECT_FALSE(State().link.online);
     EXPECT_EQ(DrainNotifications(), (std::vector<std::string>{"ERROR: Session ID Mismatch. Morvo Connection closed",
                                                                "TRELK is offline"}));
+    // A close (session id 0) would end the session another host holds now.
+    EXPECT_FALSE(simulator->WaitForCode(sim::protocol::code::SESSION, before + 1, std::chrono::milliseconds(300)));
 }
 
-TEST_F(DataExchange, FirmwareRefusalDisconnects) {
+TEST_F(DataExchange, FirmwareRefusalDisconnectsAndClosesTheSession) {
+    const std::size_t before = SessionDatagrams(*simulator);
     StatusImage reply = StatusPeer::Reply();
     reply.replyCode = 0x6000D05F;
     peer.Send(reply, 12);
@@ -127,6 +138,10 @@ TEST_F(DataExchange, FirmwareRefusalDisconnects) {
     EXPECT_FALSE(State().link.online);
     EXPECT_EQ(DrainNotifications(),
               (std::vector<std::string>{"TRELK is offline", "ERROR: TRELK Firmware Version Mismatch"}));
+    ASSERT_TRUE(simulator->WaitForCode(sim::protocol::code::SESSION, before + 1, std::chrono::seconds(2)));
+    EXPECT_EQ(sim::wire::LoadU32(simulator->ReceivedWithCode(sim::protocol::code::SESSION).back().bytes,
+                                 sim::protocol::session_request::SESSION_ID),
+              0u);
 }
 
 TEST_F(DataExchange, SkipsTruncatedForeignAndUnrelatedDatagrams) {
