@@ -1,12 +1,13 @@
 // Round trips of one acknowledged command (the DAC output) through the library,
 // against a controller in another process found by discovery, each followed by
 // the same datagram's raw round trip (plain blocking socket) to the same
-// controller, and then whole connections with download:
+// controller; or whole connections with download:
 //   trelk_ack_latency CONFIG.xml [COUNT]
-// Prints three lines, each led by the library's platform: the library's round
-// trip (median, 90th percentile and mean in microseconds), the raw one with the
-// ratio of the medians, and the connection's median with what it takes beyond
-// its prescribed pauses. Exits 1 if it cannot connect or a command is not acknowledged.
+//   trelk_ack_latency --connects CONFIG.xml [COUNT]
+// Prints lines led by the library's platform: the library's round trip (median,
+// 90th percentile and mean in microseconds) and the raw one with the ratio of the
+// medians; or the connection's median with what it takes beyond its prescribed
+// pauses. Exits 1 if it cannot connect or a command is not acknowledged.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,7 +22,6 @@
 
 namespace {
 constexpr int WARM_UP = 20;
-constexpr int CONNECTIONS = 5;
 constexpr std::uint16_t COMMAND_PORT = 62083;
 // Session opening 50 ms, disarm 50 ms, I/O block 10 ms: waits the connection makes by rule.
 constexpr double PRESCRIBED_PAUSES_MS = 110;
@@ -60,19 +60,8 @@ double MillisecondsOf(Action action) {
     action();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: trelk_ack_latency CONFIG.xml [COUNT]\n");
-        return 2;
-    }
-    const int count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 500;
-    zelAPIInitialize();
-    if (zelAPILoadXMLConfig(argv[1]) != RESULT_OK || !Connect()) {
-        std::fprintf(stderr, "trelk_ack_latency: no controller connected\n");
-        return 1;
-    }
+int MeasureCommands(int count) {
     trelk::bench::RawRoundTrip raw(COMMAND_PORT);
     std::uint8_t dac[16];
     DacDatagram(dac, 1.0f);
@@ -87,41 +76,58 @@ int main(int argc, char** argv) {
         const auto took = std::chrono::steady_clock::now() - start;
         if (result != RESULT_OK) {
             std::fprintf(stderr, "trelk_ack_latency: command %d answered %d\n", i, result);
-            zelAPIDisconnect();
             return 1;
         }
         const double rawMicros = raw.IsOpen() ? raw.Once(dac, sizeof dac) : -1;
         if (rawMicros < 0) {
             std::fprintf(stderr, "trelk_ack_latency: the raw round trip %d got no answer\n", i);
-            zelAPIDisconnect();
             return 1;
         }
         if (i < 0) continue;
         library.push_back(std::chrono::duration<double, std::micro>(took).count());
         plain.push_back(rawMicros);
     }
-    zelAPIDisconnect();
+    const Summary ours = Summarise(library);
+    const Summary base = Summarise(plain);
+    std::printf("%-10s %5d commands: median %8.1f us, 90%% %8.1f us, mean %8.1f us\n", PlatformName(), count,
+                ours.median, ours.ninetieth, ours.mean);
+    std::printf("%-10s %5d raw trips: median %8.1f us, 90%% %8.1f us, mean %8.1f us; library/raw %.2fx\n",
+                PlatformName(), count, base.median, base.ninetieth, base.mean, ours.median / base.median);
+    return 0;
+}
 
+int MeasureConnections(int count) {
     std::vector<double> connections;
-    for (int i = 0; i < CONNECTIONS; ++i) {
+    for (int i = 0; i < count; ++i) {
+        zelAPIDisconnect();
         bool connected = false;
         connections.push_back(MillisecondsOf([&] { connected = zelAPIConnect("", 10, 2000) == RESULT_OK; }));
-        zelAPIDisconnect();
         if (!connected) {
             std::fprintf(stderr, "trelk_ack_latency: connection %d failed\n", i);
             return 1;
         }
     }
-
-    const Summary ours = Summarise(library);
-    const Summary base = Summarise(plain);
     const Summary connect = Summarise(connections);
-    std::printf("%-10s %5d commands: median %8.1f us, 90%% %8.1f us, mean %8.1f us\n", PlatformName(), count,
-                ours.median, ours.ninetieth, ours.mean);
-    std::printf("%-10s %5d raw trips: median %8.1f us, 90%% %8.1f us, mean %8.1f us; library/raw %.2fx\n",
-                PlatformName(), count, base.median, base.ninetieth, base.mean, ours.median / base.median);
     std::printf("%-10s %5d connects : median %8.1f ms, %.1f ms beyond the %.0f ms of prescribed pauses\n",
-                PlatformName(), CONNECTIONS, connect.median, connect.median - PRESCRIBED_PAUSES_MS,
-                PRESCRIBED_PAUSES_MS);
+                PlatformName(), count, connect.median, connect.median - PRESCRIBED_PAUSES_MS, PRESCRIBED_PAUSES_MS);
     return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool connections = argc > 1 && std::strcmp(argv[1], "--connects") == 0;
+    const int first = connections ? 2 : 1;
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: trelk_ack_latency [--connects] CONFIG.xml [COUNT]\n");
+        return 2;
+    }
+    const int count = argc > first + 1 ? std::max(1, std::atoi(argv[first + 1])) : (connections ? 10 : 500);
+    zelAPIInitialize();
+    if (zelAPILoadXMLConfig(argv[first]) != RESULT_OK || !Connect()) {
+        std::fprintf(stderr, "trelk_ack_latency: no controller connected\n");
+        return 1;
+    }
+    const int status = connections ? MeasureConnections(count) : MeasureCommands(count);
+    zelAPIDisconnect();
+    return status;
 }

@@ -11,12 +11,17 @@
 namespace trelk::platform {
 
 namespace {
+// The DNS suffix and search list of each adapter (from Windows 10 on); named here
+// because mingw-w64's headers lack it.
+constexpr ULONG SKIP_DNS_INFO = 0x0800;
 // Room for a handful of adapters; the system says how much more it needs.
 constexpr ULONG FIRST_LIST_SIZE = 16 * 1024;
 constexpr int LIST_ATTEMPTS = 3;  // the list may grow between asking for its size and reading it
 
 IP_ADAPTER_ADDRESSES* ReadAdapterList() {
-    constexpr ULONG FLAGS = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
+    // Only the addresses are read: every part of the list skipped is work saved on each connection.
+    constexpr ULONG FLAGS = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER |
+                            GAA_FLAG_SKIP_FRIENDLY_NAME | SKIP_DNS_INFO;
     ULONG size = FIRST_LIST_SIZE;
     for (int attempt = 0; attempt < LIST_ATTEMPTS; ++attempt) {
         auto* list = static_cast<IP_ADAPTER_ADDRESSES*>(std::malloc(size));
