@@ -20,6 +20,9 @@ installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)" = "in
 packages=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     wine wine64 googletest libcli11-dev nlohmann-json3-dev dpkg-dev cmake ninja-build
+    # The release zip (scripts/package-windows.sh): the import library in the
+    # Windows compiler's format, and the tests' consumer built in that format.
+    zip unzip python3 llvm clang lld
 )
 missing=()
 for package in "${packages[@]}"; do installed "$package" || missing+=("$package"); done
