@@ -16,6 +16,9 @@ namespace trelk::platform::win32 {
 struct SocketState {
     HANDLE arrival = nullptr;  // auto-reset; set for every arrival after the last receive call
     bool holding = false;      // a datagram (or a failed receive) is held
+    // The last receive took a datagram: more may wait behind it, and the system may
+    // set the event for them only after a check would look at it.
+    bool moreMayWait = false;
     long heldLength = 0;       // -1: the receive failed, the datagram is gone
     std::uint32_t heldSource = 0;
     std::uint16_t heldPort = 0;

@@ -117,9 +117,13 @@ Readiness TakeIn(SOCKET socket, win32::SocketState& state) {
     if (length == SOCKET_ERROR) {
         const int error = ::WSAGetLastError();
         // Nothing waiting, or a socket not yet bound, which nothing can reach.
-        if (error == WSAEWOULDBLOCK || error == WSAEINVAL) return Readiness::Timeout;
+        if (error == WSAEWOULDBLOCK || error == WSAEINVAL) {
+            state.moreMayWait = false;
+            return Readiness::Timeout;
+        }
         if (error == WSAENOTSOCK) return Readiness::Failed;
     }
+    state.moreMayWait = true;
     state.holding = true;
     state.heldLength = length == SOCKET_ERROR ? -1 : length;
     state.heldSource = from.sin_addr.s_addr;
@@ -127,11 +131,12 @@ Readiness TakeIn(SOCKET socket, win32::SocketState& state) {
     return Readiness::Ready;
 }
 
-// The arrival event is set for every datagram waiting that no receive call has seen
-// yet: while it is clear, nothing is waiting and the socket need not be asked.
+// The arrival event is set for every datagram that arrived after the last receive
+// call found nothing: while it is clear, nothing is waiting and the socket need not
+// be asked. After a receive that took a datagram the socket itself is asked.
 Readiness CheckOnce(SOCKET socket, win32::SocketState* state) {
     if (state == nullptr) return Select(socket, 0);
-    if (state->arrival == nullptr) return TakeIn(socket, *state);
+    if (state->arrival == nullptr || state->moreMayWait) return TakeIn(socket, *state);
     const DWORD signalled = ::WaitForSingleObject(state->arrival, 0);
     if (signalled == WAIT_TIMEOUT) return Readiness::Timeout;
     if (signalled != WAIT_OBJECT_0) return Readiness::Failed;
@@ -208,6 +213,7 @@ long ReceiveFrom(SocketHandle socket, void* buffer, std::size_t capacity, std::u
     // A datagram longer than the room is consumed and fails with WSAEMSGSIZE.
     const int length =
         ::recvfrom(Native(socket), static_cast<char*>(buffer), room, 0, reinterpret_cast<sockaddr*>(&from), &size);
+    if (state != nullptr) state->moreMayWait = length != SOCKET_ERROR || ::WSAGetLastError() != WSAEWOULDBLOCK;
     if (length == SOCKET_ERROR) return -1;
     if (sourceAddress) *sourceAddress = from.sin_addr.s_addr;
     if (sourcePort) *sourcePort = ::ntohs(from.sin_port);
