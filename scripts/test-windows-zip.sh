@@ -30,7 +30,7 @@ cmp -s include/TRELKMotionControlAPI.h "$scratch/include/TRELKMotionControlAPI.h
     fail "include/TRELKMotionControlAPI.h is not the project's header"
 
 # Version resource: "1, 1, 0, 0" for 1.1.0, as windres writes it back.
-version_commas="$(echo "$version" | sed 's/\./, /g'), 0"
+version_commas="${version//./, }, 0"
 check_version_resource() {
     local dll=$1 triple=$2 resource
     resource=$("$triple-windres" -J coff -O rc -i "$dll" 2>&1) || { fail "$dll: no resources ($resource)"; return; }

@@ -9,6 +9,7 @@ set -u
 folder=$1 runner=$2
 work=$(mktemp -d)
 sim_pid=
+# shellcheck disable=SC2317  # run by the EXIT trap
 cleanup() {
     if [ -n "$sim_pid" ]; then
         kill "$sim_pid" 2>/dev/null
