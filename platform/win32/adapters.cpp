@@ -5,7 +5,10 @@
 #include <ws2tcpip.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
+#include "platform/win32/interface_list.h"
 #include "platform/win32/startup.h"
 
 namespace trelk::platform {
@@ -39,17 +42,15 @@ std::uint32_t NetmaskOf(unsigned prefixLength) {
     if (prefixLength > 32) prefixLength = 32;
     return ::htonl(~std::uint32_t{0} << (32 - prefixLength));
 }
-}  // namespace
 
 // The adapter list with netmasks is GetAdaptersAddresses rather than GetAdaptersInfo:
 // only it lists the loopback adapter, which a controller on this computer (the
 // simulator) is reached through.
-int ListAdapters(AdapterAddress* entries, int capacity) {
-    win32::StartSocketLayer();
+bool ReadAdaptersUp(std::vector<AdapterAddress>& adapters) {
     IP_ADAPTER_ADDRESSES* list = ReadAdapterList();
-    if (list == nullptr) return 0;
-    int count = 0;
-    for (const IP_ADAPTER_ADDRESSES* adapter = list; adapter != nullptr && count < capacity; adapter = adapter->Next) {
+    if (list == nullptr) return false;
+    adapters.clear();
+    for (const IP_ADAPTER_ADDRESSES* adapter = list; adapter != nullptr; adapter = adapter->Next) {
         if (adapter->OperStatus != IfOperStatusUp) continue;
         const IP_ADAPTER_UNICAST_ADDRESS* first = adapter->FirstUnicastAddress;
         while (first != nullptr && first->Address.lpSockaddr->sa_family != AF_INET) first = first->Next;
@@ -57,9 +58,46 @@ int ListAdapters(AdapterAddress* entries, int capacity) {
         const std::uint32_t address =
             reinterpret_cast<const sockaddr_in*>(first->Address.lpSockaddr)->sin_addr.s_addr;
         if (address == 0) continue;
-        entries[count++] = AdapterAddress{address, NetmaskOf(first->OnLinkPrefixLength)};
+        adapters.push_back(AdapterAddress{address, NetmaskOf(first->OnLinkPrefixLength)});
     }
     std::free(list);
+    return true;
+}
+
+// The last list read, and the interface addresses, masks and flags it was read with.
+struct KnownAdapters {
+    std::mutex mutex;
+    bool known = false;
+    std::vector<win32::InterfaceEntry> interfaces;
+    std::vector<AdapterAddress> adapters;
+};
+
+KnownAdapters& Known() {
+    static KnownAdapters* known = new KnownAdapters;  // never destroyed: a late caller finds it
+    return *known;
+}
+}  // namespace
+
+// Every connection lists the adapters, a test program tries each timer tick while
+// offline. The full list is read again only when an interface's address, netmask or
+// state (up or not) differs from the last reading.
+int ListAdapters(AdapterAddress* entries, int capacity) {
+    win32::StartSocketLayer();
+    KnownAdapters& known = Known();
+    const std::lock_guard lock(known.mutex);
+    std::vector<win32::InterfaceEntry> interfaces;
+    const bool listed = win32::ReadInterfaceList(interfaces);
+    if (!listed || !known.known || interfaces != known.interfaces) {
+        known.known = false;
+        if (!ReadAdaptersUp(known.adapters)) return 0;
+        known.known = listed;
+        known.interfaces = std::move(interfaces);
+    }
+    int count = 0;
+    for (const AdapterAddress& adapter : known.adapters) {
+        if (count == capacity) break;
+        entries[count++] = adapter;
+    }
     return count;
 }
 

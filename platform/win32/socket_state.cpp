@@ -22,16 +22,18 @@ SocketState::~SocketState() {
     if (arrival != nullptr) ::CloseHandle(arrival);
 }
 
-void AttachSocketState(SOCKET socket) {
+bool AttachSocketState(SOCKET socket) {
     auto state = std::make_shared<SocketState>();
     state->arrival = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (state->arrival != nullptr && ::WSAEventSelect(socket, state->arrival, FD_READ) != 0) {
         ::CloseHandle(state->arrival);
         state->arrival = nullptr;
     }
+    const bool registered = state->arrival != nullptr;
     Registry& registry = Sockets();
     const std::lock_guard lock(registry.mutex);
     registry.states[socket] = std::move(state);
+    return registered;
 }
 
 std::shared_ptr<SocketState> SocketStateOf(SOCKET socket) {

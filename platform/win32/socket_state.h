@@ -30,10 +30,10 @@ struct SocketState {
     ~SocketState();
 };
 
-// Keeps a state for a new socket, its arrival event registered with the system
-// (which also makes the socket non-blocking); without an event the state holds
-// datagrams only.
-void AttachSocketState(SOCKET socket);
+// Keeps a state for a new socket, its arrival event registered with the system,
+// which also makes the socket non-blocking; false when no event could be
+// registered (the state then holds datagrams only).
+bool AttachSocketState(SOCKET socket);
 // The socket's state, or nullptr for a socket this layer did not create.
 std::shared_ptr<SocketState> SocketStateOf(SOCKET socket);
 void DetachSocketState(SOCKET socket);

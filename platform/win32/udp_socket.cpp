@@ -43,10 +43,12 @@ SocketHandle CreateUdpSocket() {
     DWORD returned = 0;
     ::WSAIoctl(socket, SIO_UDP_CONNRESET, &reportResets, sizeof reportResets, nullptr, 0, &returned, nullptr, nullptr);
     // Receives never wait: a receive follows a readiness wait and must not hang when
-    // the datagram it saw is gone.
-    u_long nonBlocking = 1;
-    ::ioctlsocket(socket, FIONBIO, &nonBlocking);
-    win32::AttachSocketState(socket);
+    // the datagram it saw is gone. Registering the arrival event makes the socket
+    // non-blocking; without it, it is made so here.
+    if (!win32::AttachSocketState(socket)) {
+        u_long nonBlocking = 1;
+        ::ioctlsocket(socket, FIONBIO, &nonBlocking);
+    }
     return Handle(socket);
 }
 
@@ -104,7 +106,7 @@ long long MicrosecondsSince(const LARGE_INTEGER& start, const LARGE_INTEGER& fre
     return (now.QuadPart - start.QuadPart) * 1'000'000LL / frequency.QuadPart;
 }
 
-// Checking by receiving: one call either finds nothing or takes the datagram in,
+// Receiving for a check: one call either finds nothing or takes the datagram in,
 // to be handed out by the next receive. A failed receive is held as well, since
 // the datagram it concerned is gone, as a receive after a readiness check reports.
 Readiness TakeIn(SOCKET socket, win32::SocketState& state) {
@@ -133,10 +135,17 @@ Readiness TakeIn(SOCKET socket, win32::SocketState& state) {
 
 // The arrival event is set for every datagram that arrived after the last receive
 // call found nothing: while it is clear, nothing is waiting and the socket need not
-// be asked. After a receive that took a datagram the socket itself is asked.
+// be asked. After a receive that took a datagram the socket itself is asked, since
+// the event for the datagrams behind it may be set only later (under wine).
 Readiness CheckOnce(SOCKET socket, win32::SocketState* state) {
     if (state == nullptr) return Select(socket, 0);
-    if (state->arrival == nullptr || state->moreMayWait) return TakeIn(socket, *state);
+    if (state->arrival == nullptr) return TakeIn(socket, *state);
+    if (state->moreMayWait) {
+        // The bytes waiting are known at once, and asking costs less than a receive.
+        u_long waiting = 0;
+        if (::ioctlsocket(socket, FIONREAD, &waiting) != 0 || waiting > 0) return TakeIn(socket, *state);
+        state->moreMayWait = false;  // an empty datagram behind it shows by the event
+    }
     const DWORD signalled = ::WaitForSingleObject(state->arrival, 0);
     if (signalled == WAIT_TIMEOUT) return Readiness::Timeout;
     if (signalled != WAIT_OBJECT_0) return Readiness::Failed;
@@ -176,9 +185,11 @@ Readiness AwaitArrival(SOCKET socket, win32::SocketState& state, long timeoutMic
 }
 }  // namespace
 
-// A check (up to LONGEST_CHECKED_WAIT_MICROSECONDS) receives; a longer wait waits on
-// the arrival event, at the resolution of the system timer (1 ms once UseFineTimer
-// ran), and takes the datagram in when it comes. Sockets without an event wait in select().
+// A check (up to LONGEST_CHECKED_WAIT_MICROSECONDS) receives only when the arrival
+// event, or after a datagram was taken the bytes waiting, say that one is there; a
+// longer wait waits on the event, at the resolution of the system timer (1 ms once
+// UseFineTimer ran), and takes the datagram in when it comes. A datagram taken in is
+// held for the next receive. Sockets without an event wait in select().
 Readiness WaitReadable(SocketHandle socket, long timeoutMicroseconds) {
     if (socket == CLOSED_SOCKET) return Readiness::Failed;
     const SOCKET native = Native(socket);
@@ -187,6 +198,11 @@ Readiness WaitReadable(SocketHandle socket, long timeoutMicroseconds) {
     if (timeoutMicroseconds <= LONGEST_CHECKED_WAIT_MICROSECONDS) return CheckFor(native, state.get(), timeoutMicroseconds);
     win32::UseFineTimer();
     if (state == nullptr || state->arrival == nullptr) return Select(native, timeoutMicroseconds);
+    if (state->moreMayWait) {
+        // One waiting behind the last datagram received is taken now, not when its event comes.
+        const Readiness waiting = CheckOnce(native, state.get());
+        if (waiting != Readiness::Timeout) return waiting;
+    }
     return AwaitArrival(native, *state, timeoutMicroseconds);
 }
 
