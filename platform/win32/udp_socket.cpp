@@ -139,13 +139,8 @@ Readiness TakeIn(SOCKET socket, win32::SocketState& state) {
 // the event for the datagrams behind it may be set only later (under wine).
 Readiness CheckOnce(SOCKET socket, win32::SocketState* state) {
     if (state == nullptr) return Select(socket, 0);
-    if (state->arrival == nullptr) return TakeIn(socket, *state);
-    if (state->moreMayWait) {
-        // The bytes waiting are known at once, and asking costs less than a receive.
-        u_long waiting = 0;
-        if (::ioctlsocket(socket, FIONREAD, &waiting) != 0 || waiting > 0) return TakeIn(socket, *state);
-        state->moreMayWait = false;  // an empty datagram behind it shows by the event
-    }
+    // The bytes waiting (FIONREAD) would not tell an empty datagram from none.
+    if (state->arrival == nullptr || state->moreMayWait) return TakeIn(socket, *state);
     const DWORD signalled = ::WaitForSingleObject(state->arrival, 0);
     if (signalled == WAIT_TIMEOUT) return Readiness::Timeout;
     if (signalled != WAIT_OBJECT_0) return Readiness::Failed;
@@ -186,7 +181,7 @@ Readiness AwaitArrival(SOCKET socket, win32::SocketState& state, long timeoutMic
 }  // namespace
 
 // A check (up to LONGEST_CHECKED_WAIT_MICROSECONDS) receives only when the arrival
-// event, or after a datagram was taken the bytes waiting, say that one is there; a
+// event says that a datagram is there, or after one was taken; a
 // longer wait waits on the event, at the resolution of the system timer (1 ms once
 // UseFineTimer ran), and takes the datagram in when it comes. A datagram taken in is
 // held for the next receive. Sockets without an event wait in select().
