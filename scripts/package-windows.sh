@@ -38,6 +38,16 @@ module_definition() {
     esac
 }
 
+# The test window's file as the build names it (relative to the build folder), if
+# it has one: ninja's outputs of that name, the one in a folder first (the bare name
+# may be an alias of the target).
+sample_output() {
+    local outputs
+    outputs=$(ninja -C "$1" -t targets all | cut -d: -f1 | grep -E "(^|/)$SAMPLE\.exe\$" || true)
+    [ -n "$outputs" ] || return 0
+    grep / <<<"$outputs" | head -n 1 || head -n 1 <<<"$outputs"
+}
+
 package_target() {
     local target=$1 folder=$2 machine=$3
     local build=$source_dir/build/windows-$target
@@ -45,7 +55,10 @@ package_target() {
     local strip=$target-w64-mingw32-strip
     cmake --preset "windows-$target" >/dev/null
     local targets=(TRELKMotionControlAPI trelkctl trelk-sim)
-    if ninja -C "$build" -t targets all | grep -q "^$SAMPLE:"; then targets+=("$SAMPLE"); fi
+    # The test window is built when the build has it, whatever its target is called.
+    local sample
+    sample=$(sample_output "$build")
+    [ -z "$sample" ] || targets+=("$sample")
     cmake --build --preset "windows-$target" -j "$jobs" --target "${targets[@]}"
 
     mkdir -p "$out"
@@ -60,10 +73,8 @@ package_target() {
         -l "$out/TRELKMotionControlAPI.lib"
     "$strip" -o "$out/trelkctl.exe" "$build/tools/trelkctl.exe"
     "$strip" -o "$out/trelk-sim.exe" "$build/sim/trelk-sim.exe"
-    local sample
-    sample=$(find "$build" -name "$SAMPLE.exe" -not -path '*/CMakeFiles/*' -print -quit)
     if [ -n "$sample" ]; then
-        "$strip" -o "$out/$SAMPLE.exe" "$sample"
+        "$strip" -o "$out/$SAMPLE.exe" "$build/$sample"
     else
         missing+=("$folder/$SAMPLE.exe")
     fi

@@ -24,7 +24,7 @@ echo "== $zip_file unpacked into a scratch folder"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 wine32_installed() { [ "$(dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null || true)" = "install ok installed" ]; }
-has_sample_target() { ninja -C "build/windows-$1" -t targets all 2>/dev/null | grep -q '^TRELKMotionAPI_Sample:'; }
+has_sample_target() { ninja -C "build/windows-$1" -t targets all 2>/dev/null | cut -d: -f1 | grep -qE '(^|/)TRELKMotionAPI_Sample\.exe$'; }
 
 cmp -s include/TRELKMotionControlAPI.h "$scratch/include/TRELKMotionControlAPI.h" ||
     fail "include/TRELKMotionControlAPI.h is not the project's header"
