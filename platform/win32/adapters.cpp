@@ -76,11 +76,27 @@ KnownAdapters& Known() {
     static KnownAdapters* known = new KnownAdapters;  // never destroyed: a late caller finds it
     return *known;
 }
+
+// A list is kept only when the interface list agrees with it: every adapter's
+// address up with its netmask there. An empty list, or one read while the system
+// was changing, is read again at the next call.
+bool Agree(const std::vector<AdapterAddress>& adapters, const std::vector<win32::InterfaceEntry>& interfaces) {
+    if (adapters.empty()) return false;
+    for (const AdapterAddress& adapter : adapters) {
+        bool found = false;
+        for (const win32::InterfaceEntry& entry : interfaces) {
+            found = found || (entry.address == adapter.address && entry.netmask == adapter.netmask &&
+                              (entry.flags & IFF_UP) != 0);
+        }
+        if (!found) return false;
+    }
+    return true;
+}
 }  // namespace
 
 // Every connection lists the adapters, a test program tries each timer tick while
 // offline. The full list is read again only when an interface's address, netmask or
-// state (up or not) differs from the last reading.
+// state (up or not) differs from the reading it was kept with.
 int ListAdapters(AdapterAddress* entries, int capacity) {
     win32::StartSocketLayer();
     KnownAdapters& known = Known();
@@ -90,7 +106,7 @@ int ListAdapters(AdapterAddress* entries, int capacity) {
     if (!listed || !known.known || interfaces != known.interfaces) {
         known.known = false;
         if (!ReadAdaptersUp(known.adapters)) return 0;
-        known.known = listed;
+        known.known = listed && Agree(known.adapters, interfaces);
         known.interfaces = std::move(interfaces);
     }
     int count = 0;
