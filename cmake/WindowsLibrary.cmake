@@ -3,6 +3,11 @@
 set_target_properties(TRELKMotionControlAPI PROPERTIES PREFIX "")
 target_link_options(TRELKMotionControlAPI PRIVATE -Wl,--no-undefined)
 
+# The version resource (file properties): product name, description and the
+# project version as file and product version.
+configure_file(${PROJECT_SOURCE_DIR}/api/version_resource.rc.in ${PROJECT_BINARY_DIR}/version_resource.rc @ONLY)
+target_sources(TRELKMotionControlAPI PRIVATE ${PROJECT_BINARY_DIR}/version_resource.rc)
+
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     # 32-bit: __stdcall names are decorated ("zelCmdArm@4") in objects. The DLL
     # exports them without the decoration; the import library that the linker would
@@ -15,6 +20,10 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
                 -l $<TARGET_LINKER_FILE:TRELKMotionControlAPI>
         COMMENT "Import library of TRELKMotionControlAPI.dll for __stdcall callers"
         VERBATIM)
+else()
+    # 64-bit names carry no decoration: the export list the linker writes is the
+    # module definition that import librarians (llvm-dlltool) take.
+    target_link_options(TRELKMotionControlAPI PRIVATE -Wl,--output-def,${PROJECT_BINARY_DIR}/TRELKMotionControlAPI.def)
 endif()
 
 # A Windows program finds the DLL in its own folder: a program of this build that

@@ -23,6 +23,9 @@ packages=(
     # The test window under wine: an X server of the test's own, and wine's own
     # replacements of the Windows fonts (without them every face is the Linux one).
     xvfb xauth fonts-wine
+    # The release zip (scripts/package-windows.sh): the import library in the
+    # Windows compiler's format, and the tests' consumer built in that format.
+    zip unzip python3 llvm clang lld
 )
 missing=()
 for package in "${packages[@]}"; do installed "$package" || missing+=("$package"); done

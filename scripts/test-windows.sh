@@ -60,4 +60,5 @@ for target in x86_64 i686; do
     fi
     echo "($preset: build $((built - started)) s, tests $((SECONDS - built)) s)"
 done
+scripts/test-windows-zip.sh  # the release zip, unpacked: contents, consumers, a session of its programs
 echo "(Windows stage: $((SECONDS - stage_start)) s)"

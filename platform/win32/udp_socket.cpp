@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/win32/socket_state.h"
 #include "platform/win32/startup.h"
 
 namespace trelk::platform {
@@ -42,9 +43,12 @@ SocketHandle CreateUdpSocket() {
     DWORD returned = 0;
     ::WSAIoctl(socket, SIO_UDP_CONNRESET, &reportResets, sizeof reportResets, nullptr, 0, &returned, nullptr, nullptr);
     // Receives never wait: a receive follows a readiness wait and must not hang when
-    // the datagram it saw is gone.
-    u_long nonBlocking = 1;
-    ::ioctlsocket(socket, FIONBIO, &nonBlocking);
+    // the datagram it saw is gone. Registering the arrival event makes the socket
+    // non-blocking; without it, it is made so here.
+    if (!win32::AttachSocketState(socket)) {
+        u_long nonBlocking = 1;
+        ::ioctlsocket(socket, FIONBIO, &nonBlocking);
+    }
     return Handle(socket);
 }
 
@@ -58,7 +62,9 @@ bool BindSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port) 
 }
 
 void CloseSocket(SocketHandle socket) {
-    if (socket != CLOSED_SOCKET) ::closesocket(Native(socket));
+    if (socket == CLOSED_SOCKET) return;
+    ::closesocket(Native(socket));
+    win32::DetachSocketState(Native(socket));
 }
 
 bool LocalEndpoint(SocketHandle socket, std::uint32_t& address, std::uint16_t& port) {
@@ -81,6 +87,8 @@ long SendTo(SocketHandle socket, std::uint32_t address, std::uint16_t port, cons
 namespace {
 // A wait this short is shorter than any timer tick: it is spent checking.
 constexpr long LONGEST_CHECKED_WAIT_MICROSECONDS = 100;
+// Room for the longest IPv4 datagram, so that a held one is never cut short.
+constexpr int LONGEST_DATAGRAM = 65'536;
 
 Readiness Select(SOCKET socket, long timeoutMicroseconds) {
     fd_set readable;
@@ -97,35 +105,126 @@ long long MicrosecondsSince(const LARGE_INTEGER& start, const LARGE_INTEGER& fre
     ::QueryPerformanceCounter(&now);
     return (now.QuadPart - start.QuadPart) * 1'000'000LL / frequency.QuadPart;
 }
-}  // namespace
 
-// select() returns the moment a datagram arrives; its timeout only bounds the
-// wait, at the resolution of the system timer (1 ms once UseFineTimer ran).
-Readiness WaitReadable(SocketHandle socket, long timeoutMicroseconds) {
-    if (socket == CLOSED_SOCKET) return Readiness::Failed;
-    if (timeoutMicroseconds > LONGEST_CHECKED_WAIT_MICROSECONDS) {
-        win32::UseFineTimer();
-        return Select(Native(socket), timeoutMicroseconds);
+// Receiving for a check: one call either finds nothing or takes the datagram in,
+// to be handed out by the next receive. A failed receive is held as well, since
+// the datagram it concerned is gone, as a receive after a readiness check reports.
+Readiness TakeIn(SOCKET socket, win32::SocketState& state) {
+    if (state.holding) return Readiness::Ready;
+    if (state.heldBytes.empty()) state.heldBytes.resize(LONGEST_DATAGRAM);
+    sockaddr_in from{};
+    int size = sizeof from;
+    const int length = ::recvfrom(socket, state.heldBytes.data(), LONGEST_DATAGRAM, 0,
+                                  reinterpret_cast<sockaddr*>(&from), &size);
+    if (length == SOCKET_ERROR) {
+        const int error = ::WSAGetLastError();
+        // Nothing waiting, or a socket not yet bound, which nothing can reach.
+        if (error == WSAEWOULDBLOCK || error == WSAEINVAL) {
+            state.moreMayWait = false;
+            return Readiness::Timeout;
+        }
+        if (error == WSAENOTSOCK) return Readiness::Failed;
     }
+    state.moreMayWait = true;
+    state.holding = true;
+    state.heldLength = length == SOCKET_ERROR ? -1 : length;
+    state.heldSource = from.sin_addr.s_addr;
+    state.heldPort = ::ntohs(from.sin_port);
+    return Readiness::Ready;
+}
+
+// The arrival event is set for every datagram that arrived after the last receive
+// call found nothing: while it is clear, nothing is waiting and the socket need not
+// be asked. After a receive that took a datagram the socket itself is asked, since
+// the event for the datagrams behind it may be set only later (under wine).
+Readiness CheckOnce(SOCKET socket, win32::SocketState* state) {
+    if (state == nullptr) return Select(socket, 0);
+    // The bytes waiting (FIONREAD) would not tell an empty datagram from none.
+    if (state->arrival == nullptr || state->moreMayWait) return TakeIn(socket, *state);
+    const DWORD signalled = ::WaitForSingleObject(state->arrival, 0);
+    if (signalled == WAIT_TIMEOUT) return Readiness::Timeout;
+    if (signalled != WAIT_OBJECT_0) return Readiness::Failed;
+    return TakeIn(socket, *state);
+}
+
+Readiness CheckFor(SOCKET socket, win32::SocketState* state, long timeoutMicroseconds) {
     LARGE_INTEGER frequency;
     LARGE_INTEGER start;
     ::QueryPerformanceFrequency(&frequency);
     ::QueryPerformanceCounter(&start);
     for (;;) {
-        const Readiness readiness = Select(Native(socket), 0);
+        const Readiness readiness = CheckOnce(socket, state);
         if (readiness != Readiness::Timeout || MicrosecondsSince(start, frequency) >= timeoutMicroseconds)
             return readiness;
     }
 }
 
+// The system sets the arrival event for every datagram that arrives after the last
+// receive call (and again after a receive that leaves datagrams waiting), so a wait
+// on it ends the moment one arrives. A set event whose datagram a check already
+// took in finds nothing and waits on.
+Readiness AwaitArrival(SOCKET socket, win32::SocketState& state, long timeoutMicroseconds) {
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER start;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&start);
+    for (;;) {
+        const long long left = timeoutMicroseconds - MicrosecondsSince(start, frequency);
+        if (left <= 0) return Readiness::Timeout;
+        const DWORD waited = ::WaitForSingleObject(state.arrival, static_cast<DWORD>((left + 999) / 1000));
+        if (waited == WAIT_TIMEOUT) continue;
+        if (waited != WAIT_OBJECT_0) return Readiness::Failed;
+        const Readiness readiness = TakeIn(socket, state);
+        if (readiness != Readiness::Timeout) return readiness;
+    }
+}
+}  // namespace
+
+// A check (up to LONGEST_CHECKED_WAIT_MICROSECONDS) receives only when the arrival
+// event says that a datagram is there, or after one was taken; a
+// longer wait waits on the event, at the resolution of the system timer (1 ms once
+// UseFineTimer ran), and takes the datagram in when it comes. A datagram taken in is
+// held for the next receive. Sockets without an event wait in select().
+Readiness WaitReadable(SocketHandle socket, long timeoutMicroseconds) {
+    if (socket == CLOSED_SOCKET) return Readiness::Failed;
+    const SOCKET native = Native(socket);
+    const std::shared_ptr<win32::SocketState> state = win32::SocketStateOf(native);
+    if (state != nullptr && state->holding) return Readiness::Ready;
+    if (timeoutMicroseconds <= LONGEST_CHECKED_WAIT_MICROSECONDS) return CheckFor(native, state.get(), timeoutMicroseconds);
+    win32::UseFineTimer();
+    if (state == nullptr || state->arrival == nullptr) return Select(native, timeoutMicroseconds);
+    if (state->moreMayWait) {
+        // One waiting behind the last datagram received is taken now, not when its event comes.
+        const Readiness waiting = CheckOnce(native, state.get());
+        if (waiting != Readiness::Timeout) return waiting;
+    }
+    return AwaitArrival(native, *state, timeoutMicroseconds);
+}
+
+namespace {
+long HandOut(win32::SocketState& state, void* buffer, std::size_t capacity, std::uint32_t* sourceAddress,
+             std::uint16_t* sourcePort) {
+    state.holding = false;
+    // Like a receive into too little room: the datagram is consumed and fails.
+    if (state.heldLength < 0 || static_cast<std::size_t>(state.heldLength) > capacity) return -1;
+    std::memcpy(buffer, state.heldBytes.data(), static_cast<std::size_t>(state.heldLength));
+    if (sourceAddress) *sourceAddress = state.heldSource;
+    if (sourcePort) *sourcePort = state.heldPort;
+    return state.heldLength;
+}
+}  // namespace
+
 long ReceiveFrom(SocketHandle socket, void* buffer, std::size_t capacity, std::uint32_t* sourceAddress,
                  std::uint16_t* sourcePort) {
+    const std::shared_ptr<win32::SocketState> state = win32::SocketStateOf(Native(socket));
+    if (state != nullptr && state->holding) return HandOut(*state, buffer, capacity, sourceAddress, sourcePort);
     sockaddr_in from{};
     int size = sizeof from;
     const int room = capacity > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(capacity);
     // A datagram longer than the room is consumed and fails with WSAEMSGSIZE.
     const int length =
         ::recvfrom(Native(socket), static_cast<char*>(buffer), room, 0, reinterpret_cast<sockaddr*>(&from), &size);
+    if (state != nullptr) state->moreMayWait = length != SOCKET_ERROR || ::WSAGetLastError() != WSAEWOULDBLOCK;
     if (length == SOCKET_ERROR) return -1;
     if (sourceAddress) *sourceAddress = from.sin_addr.s_addr;
     if (sourcePort) *sourcePort = ::ntohs(from.sin_port);

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The programs of one folder of the unpacked Windows zip in a session of their own:
+# its trelk-sim.exe as the controller and its trelkctl.exe (connect with the
+# download of the trelkConfig.xml beside it, arm, move, status, disarm), both
+# under wine. Runs inside a private network namespace; RUNNER starts each Windows
+# program with a wineserver of its own (tests/support/run_under_wine.sh).
+#   session.sh FOLDER RUNNER
+set -u
+folder=$1 runner=$2
+work=$(mktemp -d)
+sim_pid=
+# shellcheck disable=SC2317  # run by the EXIT trap
+cleanup() {
+    if [ -n "$sim_pid" ]; then
+        kill "$sim_pid" 2>/dev/null
+        wait "$sim_pid" 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL ($folder): $*"; failures=$((failures + 1)); }
+
+# The simulator takes its commands from standard input: "quit" ends it, and with
+# it its wine.
+mkfifo "$work/sim.in"
+exec 3<>"$work/sim.in"
+"$runner" "$folder/trelk-sim.exe" <"$work/sim.in" >"$work/sim.out" 2>&1 &
+sim_pid=$!
+for _ in $(seq 600); do
+    grep -q "trelk-sim: serving" "$work/sim.out" && break
+    kill -0 "$sim_pid" 2>/dev/null || break
+    sleep 0.05
+done
+if ! grep -q "trelk-sim: serving" "$work/sim.out"; then
+    cat "$work/sim.out"
+    fail "trelk-sim.exe did not start"
+    exit 1
+fi
+
+# From a folder without a configuration: trelkctl takes the one beside it.
+echo "== $folder: trelkctl.exe arm, move, status, disarm against trelk-sim.exe"
+(cd "$work" && "$runner" "$folder/trelkctl.exe" arm move X 5 status disarm) >"$work/ctl.out" 2>&1
+status=$?
+cat "$work/ctl.out"
+[ "$status" -eq 0 ] || fail "trelkctl.exe exited with $status"
+for expected in "connected to controller a1b2c3" "> arm" "> move X 5" "> status" "armed" "> disarm" "TRELK is offline"; do
+    grep -qF -- "$expected" "$work/ctl.out" || fail "trelkctl.exe's output lacks '$expected'"
+done
+# The simulated axis reached the target, as the controller's own status reports it.
+grep -qE '^X +5\.0000 +idle' "$work/ctl.out" || fail "the status does not show axis X at 5.0000"
+
+echo quit >&3
+for _ in $(seq 400); do
+    kill -0 "$sim_pid" 2>/dev/null || break
+    sleep 0.05
+done
+if kill -0 "$sim_pid" 2>/dev/null; then
+    fail "trelk-sim.exe did not end on quit"
+else
+    wait "$sim_pid"
+    sim_status=$?
+    sim_pid=
+    [ "$sim_status" -eq 0 ] || fail "trelk-sim.exe exited with $sim_status"
+fi
+[ "$failures" -eq 0 ] && echo "$folder: session of the zip's own programs complete"
+exit "$failures"
