@@ -6,6 +6,9 @@
 # caller binding the DLL by name against the Linux trelk-sim. Without wine32 the
 # 32-bit build runs its export-table check only. Run after the Linux ci build,
 # whose trelk-sim it uses (built here if missing).
+#   scripts/test-windows.sh                 both targets, then the release zip
+#   scripts/test-windows.sh x86_64|i686|zip  only those (the test command runs the two
+#                                           targets side by side, the zip after both)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,7 +47,14 @@ run_suite_under_wine() {
 
 wine32_installed() { [ "$(dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null || true)" = "install ok installed" ]; }
 
-for target in x86_64 i686; do
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(x86_64 i686 zip)
+for target in "${targets[@]}"; do
+    case $target in
+        x86_64 | i686) ;;
+        zip) continue ;;
+        *) echo "test-windows.sh: '$target' is not x86_64, i686 or zip" >&2; exit 64 ;;
+    esac
     preset=windows-$target
     started=$SECONDS
     echo "== build ($preset preset)"
@@ -60,5 +70,8 @@ for target in x86_64 i686; do
     fi
     echo "($preset: build $((built - started)) s, tests $((SECONDS - built)) s)"
 done
-scripts/test-windows-zip.sh  # the release zip, unpacked: contents, consumers, a session of its programs
+# The release zip, unpacked: contents, consumers, a session of its programs.
+for target in "${targets[@]}"; do
+    if [ "$target" = zip ]; then scripts/test-windows-zip.sh; fi
+done
 echo "(Windows stage: $((SECONDS - stage_start)) s)"

@@ -128,7 +128,8 @@ run_stage ci-build bash -c 'cmake --preset ci && cmake --build --preset ci -j "$
 
 # ---- then side by side, the longest first --------------------------------------------
 # The Windows DLLs for 64- and 32-bit callers, their suites under wine.
-start_stage windows scripts/test-windows.sh
+start_stage windows-x86_64 scripts/test-windows.sh x86_64
+start_stage windows-i686 scripts/test-windows.sh i686
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 start_stage sanitize scripts/test-sanitize.sh
 # The library, trelkctl and the tests without Qt built for s390x (big-endian), arm64
@@ -146,7 +147,10 @@ start_stage fuzz scripts/fuzz.sh
 # A command waiting on one thread while the exchange runs, and drops the link, on another.
 start_stage tsan scripts/test-tsan.sh
 while [ ${#stage_pid[@]} -gt 0 ]; do wait_for_one; done
-
 [ ${#failed[@]} -eq 0 ] || fail_with_logs "${failed[@]}"
+
+# ---- last, on both Windows builds ------------------------------------------------------
+# The release zip made from them, unpacked: contents, consumers, a session of its programs.
+run_stage windows-zip scripts/test-windows.sh zip
 summary
 echo "test.sh: every stage passed"
