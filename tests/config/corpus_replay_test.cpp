@@ -1,33 +1,21 @@
 // Every seed and every input the fuzzer ever found a fault with, loaded again.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <vector>
 
 #include "TRELKMotionControlAPI.h"
 #include "base/controller_state.h"
+#include "tests/support/fuzz_inputs.h"
 #include "tests/support/notification_reader.h"
 
 namespace {
 
-std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> files;
-    if (!std::filesystem::exists(folder)) return files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.is_regular_file() && entry.path().filename().string().front() != '.') files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 TEST(FuzzCorpusReplay, EveryInputLoadsOrFailsWithItsCode) {
     const std::filesystem::path inputs = TRELK_FUZZ_INPUTS;
-    const auto seeds = FilesIn(inputs / "seeds");
-    ASSERT_FALSE(seeds.empty()) << "no seed configurations in " << inputs;
-    auto files = seeds;
-    const auto regressions = FilesIn(inputs / "regressions");
-    files.insert(files.end(), regressions.begin(), regressions.end());
+    const trelk::test::FuzzInputs kept = trelk::test::KeptFuzzInputs(inputs);
+    ASSERT_FALSE(kept.seeds.empty()) << "no seed configurations in " << inputs;
+    const auto& files = kept.all;
 
     zelAPIInitialize();
     int loaded = 0;

@@ -3,7 +3,6 @@
 // more. A target stops the process on a fault, which fails the test.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,29 +10,19 @@
 #include <iterator>
 #include <vector>
 
+#include "tests/support/fuzz_inputs.h"
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
-std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> files;
-    if (!std::filesystem::exists(folder)) return files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.is_regular_file() && entry.path().filename().string().front() != '.') files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // TRELK_FUZZ_SUITE names the target, e.g. StatusReplyFuzzReplay.
 TEST(TRELK_FUZZ_SUITE, EverySeedAndRegressionRunsThroughTheTarget) {
     const std::filesystem::path inputs = TRELK_FUZZ_INPUTS;
-    const auto seeds = FilesIn(inputs / "seeds");
-    ASSERT_FALSE(seeds.empty()) << "no seeds in " << inputs;
-    auto files = seeds;
-    const auto regressions = FilesIn(inputs / "regressions");
-    files.insert(files.end(), regressions.begin(), regressions.end());
+    const trelk::test::FuzzInputs kept = trelk::test::KeptFuzzInputs(inputs);
+    ASSERT_FALSE(kept.seeds.empty()) << "no seeds in " << inputs;
+    const auto& files = kept.all;
 
     int argc = 0;
     char** argv = nullptr;

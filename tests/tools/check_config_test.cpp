@@ -10,18 +10,10 @@
 
 #include "sim/simulator.h"
 #include "tests/tools/child_process.h"
+#include "tests/tools/test_folder.h"
 
 namespace trelk::test {
 namespace {
-
-std::filesystem::path Folder() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path folder =
-        std::filesystem::path(TRELK_TOOLS_TEST_DIR) / (std::string(info->test_suite_name()) + "." + info->name());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 std::string Write(const std::filesystem::path& folder, const std::string& text) {
     const std::filesystem::path path = folder / "machine.xml";
@@ -41,7 +33,7 @@ struct BrokenFile {
 };
 
 TEST(CheckConfig, FindsWhatTheLibraryWouldQuietlyTakeOtherwise) {
-    const std::filesystem::path folder = Folder();
+    const std::filesystem::path folder = TestFolder();
     const std::vector<BrokenFile> files = {
         {"misspelt element", XAxisWith("<CountsPerUnt>320</CountsPerUnt>"),
          "3: X-Axis/CountsPerUnt: unknown element CountsPerUnt under X-Axis, the library skips it; did you mean "
@@ -101,7 +93,7 @@ TEST(CheckConfig, FindsWhatTheLibraryWouldQuietlyTakeOtherwise) {
 }
 
 TEST(CheckConfig, ShowsTheEffectiveValuesWithTheDefaultsMarked) {
-    const std::filesystem::path folder = Folder();
+    const std::filesystem::path folder = TestFolder();
     const std::string path = Write(folder,
                                    "<TRELKConfig><X-Axis><CountsPerUnit>320</CountsPerUnit><MaxVelocity>150</MaxVelocity>"
                                    "<Limits><SoftLimitEnable>1</SoftLimitEnable><SoftLimitHi>96000</SoftLimitHi>"
@@ -123,7 +115,7 @@ TEST(CheckConfig, ShowsTheEffectiveValuesWithTheDefaultsMarked) {
 }
 
 TEST(CheckConfig, TheShippedConfigurationsAreCleanAndNothingIsSent) {
-    const std::filesystem::path folder = Folder();
+    const std::filesystem::path folder = TestFolder();
     sim::Simulator simulator{sim::Options{}};
     ASSERT_TRUE(simulator.Start());
     for (const char* path : {TRELK_SAMPLE_CONFIG, TRELK_TOOLS_TEST_CONFIG}) {
@@ -140,7 +132,7 @@ TEST(CheckConfig, TheShippedConfigurationsAreCleanAndNothingIsSent) {
 
 // A session with a file that has findings goes on as the library loads it, after one line.
 TEST(CheckConfig, ASessionWithAFileThatHasFindingsWarnsInOneLine) {
-    const std::filesystem::path folder = Folder();
+    const std::filesystem::path folder = TestFolder();
     sim::Simulator simulator{sim::Options{}};
     ASSERT_TRUE(simulator.Start());
     const std::string path = Write(folder, XAxisWith("<CountsPerUnt>320</CountsPerUnt>"));

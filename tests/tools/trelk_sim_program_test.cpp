@@ -16,18 +16,10 @@
 #include "sim/console_commands.h"
 #include "tests/support/private_network.h"
 #include "tests/tools/child_process.h"
+#include "tests/tools/test_folder.h"
 
 namespace trelk::test {
 namespace {
-
-std::filesystem::path TestFolder() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path folder =
-        std::filesystem::path(TRELK_TOOLS_TEST_DIR) / (std::string(info->test_suite_name()) + "." + info->name());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 // trelk-sim ends cleanly on Ctrl-C. Where no Ctrl-C can be sent it is ended by force,
 // and the output says that this part went unchecked.

@@ -19,6 +19,7 @@
 #include "sim/simulator.h"
 #include "tests/support/sleep_until_reached.h"
 #include "tests/tools/child_process.h"
+#include "tests/tools/test_folder.h"
 
 namespace trelk::test {
 namespace {
@@ -29,16 +30,6 @@ constexpr std::int32_t X_COUNTS_PER_UNIT = 100;
 constexpr std::int32_t Y_COUNTS_PER_UNIT = 200;
 constexpr std::int32_t Z_COUNTS_PER_UNIT = 50;
 constexpr int X = 0, Y = 1, Z = 2;
-
-std::filesystem::path TestFolder() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    const std::filesystem::path folder = std::filesystem::path(TRELK_TOOLS_TEST_DIR) / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 // Positions of texts in posting order: each must come after the one before.
 void ExpectInOrder(const std::string& text, const std::vector<std::string>& parts) {
