@@ -27,6 +27,9 @@ ResultCode DownloadConfig(Library& library, ExchangeHandOff& waitsLetExchangeRun
         return RESULT_WRONG_ARM_STATE;
     }
     SendArmRequest(state.link, state.status, false, 0, notifier, waitsLetExchangeRun);
+    // The data exchange dropped the link during the disarm's wait (its notification
+    // says why): the records would go nowhere and end as "no response".
+    if (!state.link.online) return RESULT_OFFLINE;
     const ResultCode result = SendConfiguration(state.link, state.config, notifier, waitsLetExchangeRun);
     // The first download that succeeds on a session completes its connection.
     if (result == RESULT_OK && state.link.awaitingConfiguration) CompleteSession(state.link, MillisecondClock(state));

@@ -7,7 +7,8 @@ namespace trelk {
 
 // zelAPIDownloadConfig, also run by the connection: a loaded configuration, then
 // online, then disarmed (an armed controller is disarmed and refused), then a
-// disarm and the configuration's records. The first success on a session that
+// disarm and the configuration's records (none when the data exchange dropped
+// the link during the disarm: RESULT_OFFLINE). The first success on a session that
 // awaits its configuration completes the connection (link/session.h). The waits
 // let the exchange run.
 ResultCode DownloadConfig(Library& library, ExchangeHandOff& waitsLetExchangeRun);

@@ -38,6 +38,7 @@ template <class Record>
 void SendUnacknowledged(const LinkRecord& link, const Record& datagram) {
     std::array<std::uint8_t, sizeof(Record)> bytes{};
     Encode(datagram, bytes);
+    ReopenIfClosed(link.commandEndpoint.get());  // as before an acknowledged send
     SendDatagram(link.commandEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, bytes.data(), bytes.size());
 }
 

@@ -20,6 +20,9 @@ TransactionResult SendAcknowledged(const LinkRecord& link, const AcknowledgedCom
                                    wire::ConstBytes datagram, std::uint8_t* receiveBuffer, Notifier& notifier,
                                    ExchangeHandOff& waitsLetExchangeRun) {
     UdpEndpoint* endpoint = link.commandEndpoint.get();
+    // The last renewal found no socket to bind: without a new try now, every later
+    // command of this link (a disarm too) would go unsent while the exchange keeps it up.
+    ReopenIfClosed(endpoint);
     DiscardWaitingDatagrams(endpoint);
     SendDatagram(endpoint, link.controllerNetworkAddress, COMMAND_PORT, datagram.data(), datagram.size());
     if (command.pauseMilliseconds > 0) {

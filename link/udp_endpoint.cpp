@@ -34,6 +34,11 @@ void RenewEndpoint(UdpEndpoint& endpoint) {
     endpoint.socket = fresh;
 }
 
+void ReopenIfClosed(UdpEndpoint* endpoint) {
+    if (endpoint == nullptr || endpoint->socket != platform::CLOSED_SOCKET || endpoint->localAddress.empty()) return;
+    endpoint->socket = BoundSocket(endpoint->localAddress.c_str());
+}
+
 void ReleaseEndpoint(std::unique_ptr<UdpEndpoint>& endpoint) {
     if (!endpoint) return;
     platform::CloseSocket(endpoint->socket);

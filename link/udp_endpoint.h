@@ -22,8 +22,14 @@ void ReplaceEndpoint(std::unique_ptr<UdpEndpoint>& endpoint, const char* localAd
 // system-chosen port. The old socket is closed only once the new one is bound, so
 // the new port always differs from the old one; a datagram still on its way to the
 // old port then finds it closed. If no new socket can be bound the endpoint is
-// left closed. A closed endpoint stays closed.
+// left closed (ReopenIfClosed binds it again before its next send). A closed
+// endpoint stays closed.
 void RenewEndpoint(UdpEndpoint& endpoint);
+
+// Binds a closed endpoint again on the local address it last had (a renewal that
+// found no socket to bind left it so); an open one, or one with no local address,
+// is left as it is. The new port is the system's choice, as on a renewal.
+void ReopenIfClosed(UdpEndpoint* endpoint);
 
 // True when the system accepted at least one byte. An endpoint that is missing or
 // closed sends nothing. address is in network byte order.

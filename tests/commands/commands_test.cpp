@@ -338,6 +338,7 @@ TEST_F(Commands, DacLimitsAreInclusiveAndRefusal315IsExplained) {
 
 constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 constexpr double POSITIVE_INFINITY = std::numeric_limits<double>::infinity();
+constexpr double BEYOND_FLOAT = 1e39;
 
 // A value that is not finite would reach the machine as a target, a rate or a
 // voltage: refused, naming the command and the argument, and nothing is sent.
@@ -367,6 +368,15 @@ TEST_F(Commands, ValuesThatAreNotFiniteAreRefusedAndNothingIsSent) {
          "ERROR: Set DAC Output Failed. Voltage must be a finite number, not nan"},
         {[] { return zelCmdSetDACOutput(0, -POSITIVE_INFINITY); },
          "ERROR: Set DAC Output Failed. Voltage must be a finite number, not -inf"},
+        // Finite, but an infinity once it is the float the datagram carries.
+        {[] { return zelCmdExecuteMove(0, BEYOND_FLOAT, 600, 100, 4, 1); },
+         "ERROR: Execute Motion Failed. Position must be at most 3.40282e+38 in size, not 1e+39"},
+        {[] { return zelCmdExecuteMove(0, 1, -BEYOND_FLOAT, 100, 4, 1); },
+         "ERROR: Execute Motion Failed. Speed must be at most 3.40282e+38 in size, not -1e+39"},
+        {[] { return zelCmdExecuteHoming(2, 0, 60, BEYOND_FLOAT, 0); },
+         "ERROR: Execute Homing Failed. Acceleration must be at most 3.40282e+38 in size, not 1e+39"},
+        {[] { return zelCmdExecuteHoming(4, -BEYOND_FLOAT, 60, 1, 0); },
+         "ERROR: Execute Homing Failed. Position must be at most 3.40282e+38 in size, not -1e+39"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

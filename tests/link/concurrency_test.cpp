@@ -112,6 +112,7 @@ struct DroppedLinkCase {
     const char* name;
     int32_t linkTimeout;
     bool download;                              // the waiting command: a download, else a move
+    std::uint32_t awaited;                      // the datagram it waits on when the link drops
     std::function<void(sim::Simulator&)> fault;  // what makes the data exchange drop the link
     int32_t exchangeResult;
     const char* exchangeNotification;
@@ -127,14 +128,13 @@ TEST_P(LinkDroppedWhileACommandWaits, CommandEndsAtOnceAsOfflineAndItsEndpointIs
     ASSERT_EQ(zelAPIConnect("", 10, c.linkTimeout), RESULT_OK) << JoinedNotifications();
     // A download needs the controller disarmed, a move armed.
     if (!c.download) Arm();
-    const std::uint32_t awaited = c.download ? code::AXIS_CONFIG : code::MOVE;
-    simulator->DropNth(awaited, 0);
+    simulator->DropNth(c.awaited, 0);
     simulator->ClearReceived();
     DrainNotifications();
     const std::function<int32_t()> command = c.download ? std::function<int32_t()>(zelAPIDownloadConfig) : Move;
 
     CommandThread waiting(command);
-    ASSERT_TRUE(simulator->WaitForCode(awaited, 1, WAIT_FOR_SIMULATOR));
+    ASSERT_TRUE(simulator->WaitForCode(c.awaited, 1, WAIT_FOR_SIMULATOR));
     c.fault(*simulator);
     EXPECT_EQ(ExchangeUntilFailure(), c.exchangeResult);
     EXPECT_FALSE(IsOnline());
@@ -157,15 +157,19 @@ TEST_P(LinkDroppedWhileACommandWaits, CommandEndsAtOnceAsOfflineAndItsEndpointIs
 INSTANTIATE_TEST_SUITE_P(
     , LinkDroppedWhileACommandWaits,
     testing::Values(
-        DroppedLinkCase{"SessionMismatchDuringAMove", 2000, false,
+        DroppedLinkCase{"SessionMismatchDuringAMove", 2000, false, code::MOVE,
                         [](sim::Simulator& s) { s.NextStatusReplySessionId(s.SessionId() + 1); },
                         RESULT_SESSION_MISMATCH, "ERROR: Session ID Mismatch. Morvo Connection closed"},
-        DroppedLinkCase{"FirmwareRefusalDuringAMove", 2000, false,
+        DroppedLinkCase{"FirmwareRefusalDuringAMove", 2000, false, code::MOVE,
                         [](sim::Simulator& s) { s.NextStatusReplyFirmwareRefused(); }, RESULT_CONTROLLER_ERROR,
                         "ERROR: TRELK Firmware Version Mismatch"},
-        DroppedLinkCase{"LinkTimeoutDuringADownload", 100, true,
+        DroppedLinkCase{"LinkTimeoutDuringADownload", 100, true, code::AXIS_CONFIG,
                         [](sim::Simulator& s) { s.PullCable(milliseconds(10000)); }, RESULT_OFFLINE,
-                        "ERROR: Connection has timed out."}),
+                        "ERROR: Connection has timed out."},
+        // Dropped during the disarm that opens the download: no record is sent after it.
+        DroppedLinkCase{"SessionMismatchDuringTheDisarmOfADownload", 2000, true, code::ARM,
+                        [](sim::Simulator& s) { s.NextStatusReplySessionId(s.SessionId() + 1); },
+                        RESULT_SESSION_MISMATCH, "ERROR: Session ID Mismatch. Morvo Connection closed"}),
     [](const testing::TestParamInfo<DroppedLinkCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TwoThreads, ConnectionBesideARunningExchangeCompletesAndTheExchangeTakesOver) {
