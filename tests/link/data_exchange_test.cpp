@@ -107,7 +107,10 @@ TEST_F(DataExchange, LinkTimeoutBoundary) {
 TEST_F(DataExchange, ElapsedTimeIsUnsignedAcrossTheClockWrap) {
     ControllerState& state = State();
     state.link.linkTimeout = 1000;
-    state.link.lastReplyTime = MillisecondClock(state) + 10;  // seen as almost 2^32 ms ago
+    // Seen as almost 2^32 ms ago. A minute ahead, not a few milliseconds: on a slow
+    // host (an emulator on a busy machine) the clock passed a nearer mark before the
+    // exchange looked, and the reply then counted as just received.
+    state.link.lastReplyTime = MillisecondClock(state) + 60000;
     EXPECT_EQ(zelCmdDataExchange(), RESULT_OFFLINE);
 }
 
