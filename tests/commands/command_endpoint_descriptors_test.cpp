@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/protocol.h"
+#include "tests/commands/armed_controller_test.h"
 #include "tests/support/controller_fixture.h"
 
 using namespace trelk;
@@ -15,18 +16,7 @@ using namespace trelk::test;
 
 namespace {
 
-class CommandEndpointDescriptors : public LinkTest {
-protected:
-    void SetUp() override {
-        LinkTest::SetUp();
-        sim::Options options;
-        options.watchdogFloor = std::chrono::milliseconds(0);
-        StartSimulator(options);
-        Connect();
-        simulator->SetArmed(true);
-        State().status.image.armed = 1;  // as committed by an exchange
-    }
-};
+class CommandEndpointDescriptors : public ArmedControllerTest {};
 
 // Every descriptor below a lowered limit taken, so that no socket can be made.
 class NoDescriptorLeft {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/wire.h"
+#include "tests/commands/armed_controller_test.h"
 #include "tests/support/controller_fixture.h"
 
 using namespace trelk;
@@ -13,19 +14,8 @@ using namespace trelk::test;
 
 namespace {
 
-class Commands : public LinkTest {
+class Commands : public ArmedControllerTest {
 protected:
-    void SetUp() override {
-        LinkTest::SetUp();
-        // The controller is armed directly and the status is never exchanged: its link
-        // watchdog would switch the drives off while a command waits for a late answer.
-        sim::Options options;
-        options.watchdogFloor = std::chrono::milliseconds(0);
-        StartSimulator(options);
-        Connect();
-        simulator->SetArmed(true);
-        State().status.image.armed = 1;  // as committed by an exchange
-    }
     // An acknowledgement of code from the controller's address, waiting on the
     // command endpoint before the next command is sent.
     static void QueueAcknowledgement(std::uint32_t code) {
