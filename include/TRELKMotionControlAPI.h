@@ -78,8 +78,10 @@ typedef enum TRELKResultCode {
                                     moves to a fresh port, so a late answer is never taken for a later command's */
     RESULT_SESSION_MISMATCH = 6, /* a status reply belonged to another session; link dropped */
     RESULT_CONFIG_ERROR = 7,     /* configuration file unusable, not loaded, or download failed */
-    RESULT_INTERNAL_ERROR = 8    /* the library failed inside itself (out of memory): neither the arguments nor
+    RESULT_INTERNAL_ERROR = 8,   /* the library failed inside itself (out of memory): neither the arguments nor
                                     the controller are at fault; the notification names the function and cause */
+    RESULT_WOULD_DEADLOCK = 9    /* called from inside an event callback where it would wait for that callback
+                                    to return (see Events, at the end): nothing was done */
 } TRELKResultCode;
 
 /* ---- Library ---------------------------------------------------------- */
@@ -256,6 +258,17 @@ typedef struct TRELKLinkStatistics {
     uint32_t newestReplyAgeMilliseconds; /* [connection] since the newest committed reply; 0xFFFFFFFF: none yet */
     uint32_t linkTimeouts;            /* [library] links dropped because no reply came within the link timeout */
     uint32_t reconnections;           /* [library] connections made after the first one */
+    /* Appended with the library's own exchange (zelxAPIStartExchange); [exchange]
+     * members start again from zero at each start and keep their figures after a stop. */
+    uint32_t exchangeRunning;         /* 1 while the library's exchange thread runs */
+    uint32_t exchangePeriodMicroseconds; /* [exchange] its period */
+    uint32_t exchangeCyclesRun;       /* [exchange] deadlines at which it exchanged */
+    uint32_t exchangeDeadlinesMissed; /* [exchange] deadlines passed over: it woke after the next one was due */
+    uint32_t exchangeLatenessWorstMicroseconds; /* [exchange] latest wake-up after a deadline */
+    uint32_t exchangeLatenessP99Microseconds;   /* [exchange] 99th percentile of the wake-ups' lateness
+                                                   (1 us resolution up to 10 ms; 10000 means 10 ms or more) */
+    uint32_t exchangeRealtimeGranted; /* [exchange] 1 when real-time scheduling was asked for and granted */
+    uint32_t eventsDropped;           /* [library] events not delivered because the callback fell 4096 behind */
 } TRELKLinkStatistics;
 
 /* Fills *statistics with the link's counters, up to statistics->size bytes (a
@@ -348,6 +361,148 @@ TRELK_API int32_t TRELK_CALL zelxStatusGetDigitalInput(TRELKContext* context, ui
 TRELK_API int32_t TRELK_CALL zelxStatusGetDigitalOutput(TRELKContext* context, uint32_t port, uint32_t bit,
                                                         uint8_t* value);
 TRELK_API int32_t TRELK_CALL zelxStatusGetLinkStatistics(TRELKContext* context, TRELKLinkStatistics* statistics);
+
+/* ---- Errors, events and the library's own exchange (contexts only) ------ */
+
+/* The default context as a handle, so that a program of the functions above can
+ * use the zelx... functions below (and every twin) on it. It cannot be destroyed
+ * (zelxAPIContextDestroy gives RESULT_INVALID_ARGUMENT). RESULT_INVALID_ARGUMENT
+ * when context is null. */
+TRELK_API int32_t TRELK_CALL zelxAPIDefaultContext(TRELKContext** context);
+
+/* The last failed call of the calling thread on a context. Each thread has its
+ * own record per context: an exchange thread and a command thread never
+ * overwrite each other's. A call that succeeds leaves the record as it was (as
+ * errno does): read it right after the call that failed. A call refused because
+ * its context was not live is recorded on the default context. */
+typedef struct TRELKError {
+    uint32_t size;              /* in: bytes the caller's struct has (sizeof(TRELKError)); out: bytes written */
+    int32_t result;             /* the call's result code; RESULT_OK when no call of this thread failed yet */
+    uint32_t controllerCode;    /* the controller's own error code when it refused the command */
+    uint8_t hasControllerCode;  /* 1 when controllerCode holds one, else 0 */
+    uint8_t reserved[3];
+    int32_t axis;               /* the axis 0-7 the call concerned, -1 when none */
+    int32_t port;               /* the port (0, 11-14) or encoder channel the call concerned, -1 when none */
+    uint32_t failures;          /* this thread's failed calls on the context so far (modulo 2^32) */
+    char operation[64];         /* the export's name ("zelxCmdExecuteMove"), zero-terminated */
+    char text[1024];            /* the last notification the call posted, zero-terminated; "" when none */
+} TRELKError;
+
+/* Fills *error, up to error->size bytes (whole members; size then says how many
+ * were written). RESULT_INVALID_ARGUMENT when error is null or size is smaller
+ * than 8. Reading the record does not change it and is not recorded itself. */
+TRELK_API int32_t TRELK_CALL zelxAPIGetLastError(TRELKContext* context, TRELKError* error);
+
+/* Event kinds, each a bit: kinds is their OR. */
+#define TRELK_EVENT_NOTIFICATION  0x01u /* every notification posted: text */
+#define TRELK_EVENT_LINK_UP       0x02u /* a session opened: text is the controller's serial number */
+#define TRELK_EVENT_LINK_DOWN     0x04u /* the link closed: cause, result, text (the notification that says why) */
+#define TRELK_EVENT_ARMED         0x08u /* a committed status shows the drives armed */
+#define TRELK_EVENT_DISARMED      0x10u /* a committed status shows them disarmed: cause, axis, text */
+#define TRELK_EVENT_MOVE_FINISHED 0x20u /* an axis's motion ended: axis, sequenceId, cause (done or cut short) */
+#define TRELK_EVENT_STATUS        0x40u /* a status reply was committed (up to one per exchange; opt-in) */
+#define TRELK_EVENT_ALL_BUT_STATUS 0x3Fu
+
+/* TRELKEvent.cause. */
+#define TRELK_CAUSE_NONE              0u
+#define TRELK_CAUSE_HOST              1u  /* DISARMED: this host disarmed (zelCmdDisarm, a download, a dispose) */
+#define TRELK_CAUSE_ESTOP             2u  /* DISARMED: the E-stop input */
+#define TRELK_CAUSE_FOLLOWING_ERROR   3u  /* DISARMED: following-error trip; axis is the lowest axis that tripped */
+#define TRELK_CAUSE_WATCHDOG          4u  /* DISARMED: the controller's link or DAC watchdog */
+#define TRELK_CAUSE_LIMIT_SWITCH      5u  /* DISARMED: a limit switch; axis is its motor */
+#define TRELK_CAUSE_OTHER             6u  /* DISARMED: by the controller, for a reason it did not report */
+#define TRELK_CAUSE_LINK_TIMEOUT      7u  /* LINK_DOWN: no status reply within the link timeout (RESULT_OFFLINE) */
+#define TRELK_CAUSE_FIRMWARE_REFUSED  8u  /* LINK_DOWN: the controller refused the firmware (RESULT_CONTROLLER_ERROR) */
+#define TRELK_CAUSE_SESSION_MISMATCH  9u  /* LINK_DOWN: a reply of another session, e.g. after a power cycle
+                                             (RESULT_SESSION_MISMATCH) */
+#define TRELK_CAUSE_DISCONNECT       10u  /* LINK_DOWN: this host disconnected (RESULT_OK) */
+#define TRELK_CAUSE_DONE             11u  /* MOVE_FINISHED: it ended with the drives armed (result RESULT_OK) */
+#define TRELK_CAUSE_CUT_SHORT        12u  /* MOVE_FINISHED: a disarm or a cancel ended it (result RESULT_CONTROLLER_ERROR
+                                             for a disarm, RESULT_OK for zelCmdCancelMove) */
+
+typedef struct TRELKEvent {
+    uint32_t size;             /* bytes of this struct as the library fills it (later versions append members) */
+    uint32_t kind;             /* one TRELK_EVENT_... bit */
+    int32_t result;            /* LINK_DOWN: the cause as a result code; MOVE_FINISHED: see TRELK_CAUSE_CUT_SHORT;
+                                  else RESULT_OK */
+    int32_t axis;              /* DISARMED (following error, limit switch), MOVE_FINISHED: axis 0-7; else -1 */
+    int32_t sequenceId;        /* MOVE_FINISHED: the motion's sequence id; else 0 */
+    uint32_t cause;            /* TRELK_CAUSE_... */
+    uint32_t number;           /* counts the context's events from 1; a gap shows events dropped */
+    uint32_t reserved;
+    uint64_t timeMicroseconds; /* when the library saw it, on its monotonic microsecond clock */
+    const char* text;          /* zero-terminated, never null ("" when there is none); valid during the call only */
+} TRELKEvent;
+
+typedef void(TRELK_CALL* TRELKEventCallback)(const TRELKEvent* event, void* user);
+
+/* Events: what happens on a context, as data, when it happens.
+ *
+ * zelxAPISetEventCallback registers callback for the kinds in kinds (their OR;
+ * TRELK_EVENT_STATUS only when asked for, it comes at the exchange rate), with
+ * user handed back to every call. A second call replaces the first. A null
+ * callback (or kinds 0) unregisters. Replacing or unregistering returns only
+ * when no call of the old callback is running any more, so user may be freed
+ * then.
+ *
+ * Thread: every callback of a context runs on that context's event thread, a
+ * thread of the library made by the registration and ended by unregistering or
+ * by the context's destroy (stop the default context's before the library is
+ * unloaded). Events come in the order they happened; the callbacks of one context
+ * never run at the same time. No lock of the library is held during a callback,
+ * and the data exchange goes on meanwhile: events wait in a queue of up to 4096;
+ * beyond that later ones are dropped and counted (eventsDropped in the link
+ * statistics; TRELKEvent.number shows the gap). Events that happen while no
+ * callback is registered for their kind are not kept.
+ *
+ * What a callback may call: every function of every context, with these results
+ * on its own context: status reads, commands, connect, disconnect, dispose,
+ * zelxAPIStartExchange and zelxAPIStopExchange run as from any other thread
+ * (while one of them waits for the controller, later events wait); what would
+ * wait for the callback itself returns RESULT_WOULD_DEADLOCK at once and does
+ * nothing: zelxAPISetEventCallback and zelxAPIContextDestroy.
+ *
+ * A move's done bit (zelStatusIsMotionDone) reads 1 once the axis stands with its
+ * sequence id, also when a disarm (E-stop, a following-error trip) cut the move
+ * short: read it with the arm state (zelStatusIsArmed), or take
+ * TRELK_EVENT_MOVE_FINISHED, whose cause tells the two apart.
+ *
+ * RESULT_OK, RESULT_INVALID_ARGUMENT (not a live context), RESULT_WOULD_DEADLOCK. */
+TRELK_API int32_t TRELK_CALL zelxAPISetEventCallback(TRELKContext* context, TRELKEventCallback callback, void* user,
+                                                     uint32_t kinds);
+
+/* Flags of zelxAPIStartExchange. */
+#define TRELK_EXCHANGE_REALTIME 0x1u /* real-time scheduling: SCHED_FIFO and locked memory on Linux, a
+                                        time-critical thread priority on Windows */
+
+/* The library's own exchange: a thread of the library runs the work of
+ * zelCmdDataExchange on the context every periodMicroseconds (100 to 1000000),
+ * on absolute deadlines (Linux: clock_nanosleep on the monotonic clock with the
+ * thread's timer slack at 1 ns; Windows: a high-resolution waitable timer). A
+ * deadline it wakes up too late for (after the next one was due) is passed over
+ * and counted, never caught up in a burst. Its failures come as events
+ * (TRELK_EVENT_LINK_DOWN, TRELK_EVENT_DISARMED) and notifications. While offline
+ * it exchanges nothing and waits for the next connect (zelxAPIConnect may be
+ * called while it runs); zelxAPIDisconnect, zelxAPIDispose, zelxAPIInitialize and
+ * the context's destroy stop it first.
+ *
+ * With TRELK_EXCHANGE_REALTIME, where the system refuses real-time scheduling
+ * (no privilege), the thread runs with normal scheduling, posts "WARNING:
+ * Exchange thread runs without real-time scheduling (...)" and the link
+ * statistics show exchangeRealtimeGranted 0.
+ *
+ * While it runs, the caller's own zelCmdDataExchange on that context sends
+ * nothing: it returns RESULT_OK while online and RESULT_OFFLINE (posted as
+ * before) while offline, so a seed-style loop keeps working beside it.
+ *
+ * Starting while it runs stops it and starts it again with the new period and
+ * flags. RESULT_OK, RESULT_INVALID_ARGUMENT (period out of range, not a live
+ * context), RESULT_INTERNAL_ERROR (no thread could be made). */
+TRELK_API int32_t TRELK_CALL zelxAPIStartExchange(TRELKContext* context, uint32_t periodMicroseconds, uint32_t flags);
+
+/* Stops the library's exchange thread and joins it (at most one period and one
+ * exchange). RESULT_OK, also when none runs; RESULT_INVALID_ARGUMENT. */
+TRELK_API int32_t TRELK_CALL zelxAPIStopExchange(TRELKContext* context);
 
 #ifdef __cplusplus
 }

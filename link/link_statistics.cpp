@@ -1,6 +1,7 @@
 #include "link/link_statistics.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 
 namespace trelk {
@@ -133,5 +134,7 @@ TRELKLinkStatistics ReportLinkStatistics(const LinkStatistics& statistics, std::
 
 }  // namespace trelk
 
-// The first version's struct: every member a 32-bit word, nothing between them.
-static_assert(sizeof(TRELKLinkStatistics) == trelk::LINK_STATISTICS_FIRST_SIZE);
+// Every member a 32-bit word, nothing between them; the first version's ends where the
+// exchange thread's members begin.
+static_assert(offsetof(TRELKLinkStatistics, exchangeRunning) == trelk::LINK_STATISTICS_FIRST_SIZE);
+static_assert(sizeof(TRELKLinkStatistics) == trelk::LINK_STATISTICS_FIRST_SIZE + 8 * sizeof(std::uint32_t));
