@@ -17,14 +17,17 @@ inline std::int32_t RejectContext(const char* exportName) {
     return RESULT_INVALID_ARGUMENT;
 }
 
-// Runs operation(Library&) on the context of handle, kept alive for the call.
+// Runs operation(Library&) on the context of handle, kept alive for the call. A
+// failure is the calling thread's last error on that context under the twin's name.
 template <class Operation>
 std::int32_t InContext(TRELKContext* handle, const char* exportName, Operation&& operation) noexcept {
-    return GuardedExport(exportName, [&]() -> std::int32_t {
-        const std::shared_ptr<Library> context = FindContext(handle);
-        if (!context) return RejectContext(exportName);
-        return operation(*context);
+    std::shared_ptr<Library> context;
+    const std::int32_t found = GuardedExport(exportName, [&]() -> std::int32_t {
+        context = FindContext(handle);
+        return context ? RESULT_OK : RejectContext(exportName);
     });
+    if (!context) return found;
+    return GuardedExport(context->notifier, exportName, [&] { return operation(*context); });
 }
 
 }  // namespace trelk

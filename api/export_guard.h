@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 
+#include "base/last_error.h"
 #include "base/library.h"
 #include "base/notifications.h"
 #include "base/path_locks.h"
@@ -14,10 +15,9 @@
 namespace trelk {
 
 // The shell alone: an exception becomes RESULT_INTERNAL_ERROR with a notification
-// to notifier. The exports that touch neither path (version, console,
-// notifications) use it as it is.
+// to notifier. Nothing is recorded as the thread's last error.
 template <class Operation>
-std::int32_t GuardedExport(Notifier& notifier, const char* name, Operation&& operation) noexcept {
+std::int32_t ShieldedCall(Notifier& notifier, const char* name, Operation&& operation) noexcept {
     try {
         return static_cast<std::int32_t>(operation());
     } catch (const std::exception& failure) {
@@ -29,32 +29,68 @@ std::int32_t GuardedExport(Notifier& notifier, const char* name, Operation&& ope
     return RESULT_INTERNAL_ERROR;
 }
 
+// The shell, its failure kept as the calling thread's last error on the notifier's
+// context (zelxAPIGetLastError). The exports that touch neither path (version,
+// console, notifications) use it as it is.
+template <class Operation>
+std::int32_t GuardedExport(Notifier& notifier, const char* name, CallSubject subject, Operation&& operation) noexcept {
+    try {
+        RecordedCall call(notifier.errors, name, subject);
+        return call.Finish(ShieldedCall(notifier, name, operation));
+    } catch (...) {
+        return RESULT_INTERNAL_ERROR;  // the record itself had no room
+    }
+}
+template <class Operation>
+std::int32_t GuardedExport(Notifier& notifier, const char* name, Operation&& operation) noexcept {
+    return GuardedExport(notifier, name, CallSubject{}, operation);
+}
+
 // The same for the default context.
 template <class Operation>
 std::int32_t GuardedExport(const char* name, Operation&& operation) noexcept {
     return GuardedExport(TheLibrary().notifier, name, operation);
 }
 
+// What the event watch (api/event_watch.h) needs; the end of a command-path call.
+void WatchAfterCommand(Library& library, std::uint64_t postMark);
+
 // Commands, connection, download, configuration, initialise and dispose: one
 // after another, holding the exchange lock but while they wait for the
 // controller. The operation gets the hand-off its waits let the exchange run by.
+// What the call changed of the link is reported as events before it returns.
 template <class Operation>
-std::int32_t CommandPathExport(Library& library, const char* name, Operation&& operation) noexcept {
+std::int32_t CommandPathExport(Library& library, const char* name, CallSubject subject,
+                               Operation&& operation) noexcept {
     const std::lock_guard<std::mutex> command(library.commandLock);
     std::unique_lock<std::mutex> exchange(library.exchangeLock);
+    const std::uint64_t postMark = PostMark(library.notifier);
     ExchangeHandOff handOff(exchange, library.state.link);
-    const std::int32_t result = GuardedExport(library.notifier, name, [&] { return operation(handOff); });
+    const std::int32_t result = GuardedExport(library.notifier, name, subject, [&] { return operation(handOff); });
     // The data exchange dropped the link while this call waited on the command endpoint.
     ReleaseEndpoint(library.state.link.retiredCommandEndpoint);
+    ShieldedCall(library.notifier, name, [&] {
+        WatchAfterCommand(library, postMark);
+        return RESULT_OK;
+    });
     return result;
+}
+template <class Operation>
+std::int32_t CommandPathExport(Library& library, const char* name, Operation&& operation) noexcept {
+    return CommandPathExport(library, name, CallSubject{}, operation);
 }
 
 // The data exchange, the status queries and the output request: never behind a
 // command that waits for its answer.
 template <class Operation>
-std::int32_t ExchangePathExport(Library& library, const char* name, Operation&& operation) noexcept {
+std::int32_t ExchangePathExport(Library& library, const char* name, CallSubject subject,
+                                Operation&& operation) noexcept {
     const std::lock_guard<std::mutex> exchange(library.exchangeLock);
-    return GuardedExport(library.notifier, name, operation);
+    return GuardedExport(library.notifier, name, subject, operation);
+}
+template <class Operation>
+std::int32_t ExchangePathExport(Library& library, const char* name, Operation&& operation) noexcept {
+    return ExchangePathExport(library, name, CallSubject{}, operation);
 }
 
 // A null pointer where the caller must supply a buffer or an out-value.

@@ -6,10 +6,14 @@
 #include "commands/arm.h"
 #include "commands/motion.h"
 #include "commands/outputs.h"
+#include "link/link_events.h"
 
 using namespace trelk;
 
 namespace {
+
+// The axis a call names, as its error record gives it (an out-of-range one too).
+CallSubject AxisSubject(uint32_t axis) { return CallSubject{static_cast<int32_t>(axis), -1}; }
 
 int32_t Arm(Library& library, int32_t armParameter) {
     return CommandPathExport(library, "zelCmdArm", [&](ExchangeHandOff& handOff) {
@@ -25,7 +29,7 @@ int32_t Disarm(Library& library) {
 
 int32_t Move(Library& library, uint32_t axis, double position, double speed, double acceleration, int32_t moveType,
              int32_t sequenceId) {
-    return CommandPathExport(library, "zelCmdExecuteMove", [&](ExchangeHandOff& handOff) {
+    return CommandPathExport(library, "zelCmdExecuteMove", AxisSubject(axis), [&](ExchangeHandOff& handOff) {
         ControllerState& state = library.state;
         return ExecuteMove(state.link, state.status, state.config, axis, position, speed, acceleration, moveType,
                            sequenceId, library.notifier, handOff);
@@ -33,13 +37,16 @@ int32_t Move(Library& library, uint32_t axis, double position, double speed, dou
 }
 
 int32_t Cancel(Library& library, uint32_t axis, int32_t cancelOption) {
-    return CommandPathExport(library, "zelCmdCancelMove", [&](ExchangeHandOff& handOff) {
-        return CancelMove(library.state.link, library.state.status, axis, cancelOption, library.notifier, handOff);
+    return CommandPathExport(library, "zelCmdCancelMove", AxisSubject(axis), [&](ExchangeHandOff& handOff) {
+        const ResultCode result =
+            CancelMove(library.state.link, library.state.status, axis, cancelOption, library.notifier, handOff);
+        if (result == RESULT_OK) NoteCancel(library.watch, axis);
+        return result;
     });
 }
 
 int32_t Home(Library& library, uint32_t axis, double position, double speed, double acceleration, int32_t reverse) {
-    return CommandPathExport(library, "zelCmdExecuteHoming", [&](ExchangeHandOff& handOff) {
+    return CommandPathExport(library, "zelCmdExecuteHoming", AxisSubject(axis), [&](ExchangeHandOff& handOff) {
         ControllerState& state = library.state;
         return ExecuteHoming(state.link, state.status, state.config, axis, position, speed, acceleration, reverse,
                              library.notifier, handOff);
@@ -53,18 +60,18 @@ int32_t Dac(Library& library, int32_t unused, double voltage) {
 }
 
 int32_t DigitalOutput(Library& library, uint32_t port, uint32_t bit, int32_t state) {
-    return ExchangePathExport(library, "zelCmdSetDigitalOutput",
+    return ExchangePathExport(library, "zelCmdSetDigitalOutput", CallSubject{-1, static_cast<int32_t>(port)},
                               [&] { return SetDigitalOutput(library.state.link, port, bit, state); });
 }
 
 int32_t ClearPosition(Library& library, int32_t axis) {
-    return CommandPathExport(library, "zelCmdClearAxisPosition", [&](ExchangeHandOff&) {
+    return CommandPathExport(library, "zelCmdClearAxisPosition", CallSubject{axis, -1}, [&](ExchangeHandOff&) {
         return ClearAxisPosition(library.state.link, library.state.status, axis, library.notifier);
     });
 }
 
 int32_t ClearEncoder(Library& library, int32_t channel) {
-    return CommandPathExport(library, "zelCmdClearEncoderCounts", [&](ExchangeHandOff&) {
+    return CommandPathExport(library, "zelCmdClearEncoderCounts", CallSubject{-1, channel}, [&](ExchangeHandOff&) {
         return ClearEncoderCounts(library.state.link, channel, library.notifier);
     });
 }

@@ -2,8 +2,8 @@
 #include "TRELKMotionControlAPI.h"
 #include "api/connect_session.h"
 #include "api/context_export.h"
+#include "api/event_watch.h"
 #include "api/export_guard.h"
-#include "link/data_exchange.h"
 #include "link/session.h"
 
 using namespace trelk;
@@ -18,6 +18,8 @@ int32_t ConnectTo(Library& library, const char* serialFilter, int32_t cyclePerio
 }
 
 int32_t Disconnect(Library& library) {
+    // Before the locks: the thread's cycle takes the exchange lock.
+    library.exchangeThread.Stop();
     return CommandPathExport(library, "zelAPIDisconnect", [&](ExchangeHandOff&) {
         DisconnectController(library.state.link, library.state.status, library.notifier);
         return RESULT_OK;
@@ -26,8 +28,9 @@ int32_t Disconnect(Library& library) {
 
 int32_t Exchange(Library& library) {
     return ExchangePathExport(library, "zelCmdDataExchange", [&] {
-        ControllerState& state = library.state;
-        return DataExchange(state.link, state.status, state.counterFrequency, library.notifier);
+        // The library's own thread exchanges meanwhile: online, nothing is sent here.
+        if (library.exchangeThread.Running() && library.state.link.online) return RESULT_OK;
+        return ExchangeAndWatch(library);
     });
 }
 

@@ -15,10 +15,12 @@ using namespace trelk;
 namespace {
 
 int32_t Initialize(Library& library) {
+    library.exchangeThread.Stop();
     return CommandPathExport(library, "zelAPIInitialize", [&](ExchangeHandOff&) { return InitializeLibrary(library); });
 }
 
 int32_t Dispose(Library& library, ConsoleOnDispose console, PauseOnDispose pause = PauseOnDispose::Always) {
+    library.exchangeThread.Stop();
     return CommandPathExport(library, "zelAPIDispose", [&](ExchangeHandOff& handOff) {
         return DisposeLibrary(library, handOff, console, pause);
     });
@@ -69,9 +71,24 @@ TRELK_API int32_t TRELK_CALL zelxAPIContextCreate(TRELKContext** context) {
 
 TRELK_API int32_t TRELK_CALL zelxAPIContextDestroy(TRELKContext* context) {
     return GuardedExport("zelxAPIContextDestroy", [&]() -> int32_t {
+        if (IsDefaultContext(context)) {
+            PostNotification(TheLibrary().notifier,
+                             "ERROR: zelxAPIContextDestroy Failed. The default context cannot be destroyed");
+            return RESULT_INVALID_ARGUMENT;
+        }
+        // Its own event thread would wait for itself.
+        const std::shared_ptr<Library> live = FindContext(context);
+        if (live && live->events.OnEventThread()) {
+            PostNotification(live->notifier,
+                             "ERROR: zelxAPIContextDestroy Failed. Called from the context's own event callback");
+            return RESULT_WOULD_DEADLOCK;
+        }
         // Out of the registry first: from here on every call with this handle is refused.
         const std::shared_ptr<Library> withdrawn = WithdrawContext(context);
         if (!withdrawn) return RejectContext("zelxAPIContextDestroy");
+        // Its threads end here, before its last holder may be one of them.
+        withdrawn->exchangeThread.Stop();
+        withdrawn->events.Close();
         Dispose(*withdrawn, ConsoleOnDispose::Keep, PauseOnDispose::OnlyIfOnline);
         return RESULT_OK;
     });

@@ -1,6 +1,7 @@
 // Exports that read the committed status; none of them talks to the controller.
 #include "TRELKMotionControlAPI.h"
 #include "api/context_export.h"
+#include "api/event_watch.h"
 #include "api/export_guard.h"
 #include "status/status_queries.h"
 
@@ -24,7 +25,7 @@ int32_t StatusRead(Library& library, const char* name, bool pointerGiven, const 
 #define TRELK_STATUS_EXPORTS(name, twin, parameters, arguments, pointer, call)                               \
     static int32_t name##_On(Library& library, TRELK_LIST parameters) {                                      \
         return StatusRead(library, #name, (pointer) != nullptr, #pointer,                                    \
-                          [&](ControllerState& state) -> int32_t { return call; });                          \
+                          [&]([[maybe_unused]] ControllerState& state) -> int32_t { return call; });                        \
     }                                                                                                        \
     extern "C" TRELK_API int32_t TRELK_CALL name(TRELK_LIST parameters) {                                    \
         return name##_On(TheLibrary(), TRELK_LIST arguments);                                                \
@@ -59,7 +60,7 @@ TRELK_STATUS_EXPORTS(zelStatusGetDigitalOutput, zelxStatusGetDigitalOutput,
                      (uint32_t port, uint32_t bit, uint8_t* value), (port, bit, value), value,
                      GetDigitalOutput(state, port, bit, value))
 TRELK_STATUS_EXPORTS(zelStatusGetLinkStatistics, zelxStatusGetLinkStatistics, (TRELKLinkStatistics* statistics),
-                     (statistics), statistics, GetLinkStatistics(state, statistics))
+                     (statistics), statistics, ReadLinkStatistics(library, statistics))
 
 #undef TRELK_STATUS_EXPORTS
 #undef TRELK_LIST

@@ -5,7 +5,10 @@
 
 namespace trelk {
 
-Library::Library(std::string label) : notifier(std::move(label)) { state.link.claims = &ProcessControllerClaims(); }
+Library::Library(std::string label) : notifier(std::move(label)) {
+    state.link.claims = &ProcessControllerClaims();
+    notifier.events = &events;
+}
 
 ControllerClaims& ProcessControllerClaims() {
     static ControllerClaims claims;

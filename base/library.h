@@ -7,6 +7,9 @@
 #include <string>
 
 #include "base/controller_state.h"
+#include "base/cyclic_thread.h"
+#include "base/event_queue.h"
+#include "base/link_watch.h"
 #include "base/notifications.h"
 
 namespace trelk {
@@ -17,11 +20,17 @@ struct Library {
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 
+    // Declared first, ended last: the notifier posts into it to the end.
+    EventQueue events;
     ControllerState state;
     Notifier notifier;
     // The two paths' locks (base/path_locks.h gives the rules and the order).
     std::mutex commandLock;
     std::mutex exchangeLock;
+    // What the event watch last saw (under exchangeLock).
+    LinkWatch watch;
+    // The library's own exchange; declared last, so that it ends before anything it uses.
+    CyclicThread exchangeThread;
 };
 
 // Which context of the process holds which controller.

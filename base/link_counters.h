@@ -35,8 +35,22 @@ struct ConnectionStatistics {
     bool replyTakenSinceLastRequest = false;
 };
 
+// The library's exchange thread and the event queue, as their owners report them
+// when the statistics are read.
+struct ExchangeThreadStatistics {
+    bool running = false;
+    std::uint32_t periodMicroseconds = 0;
+    std::uint32_t cyclesRun = 0;
+    std::uint32_t deadlinesMissed = 0;
+    std::uint32_t latenessWorstMicroseconds = 0;
+    std::uint32_t latenessP99Microseconds = 0;
+    bool realtimeGranted = false;
+    std::uint32_t eventsDropped = 0;
+};
+
 struct LinkStatistics {
     ConnectionStatistics connection;  // from the opening of the session on
+    ExchangeThreadStatistics exchange;
     // Since zelAPIInitialize.
     std::uint32_t linkTimeouts = 0;
     std::uint32_t sessionsOpened = 0;

@@ -9,15 +9,41 @@
 namespace trelk {
 
 namespace {
+constexpr std::size_t RECENT_TEXTS = 16;
+
 void PostFormatted(Notifier& notifier, const char* format, va_list arguments) {
     char text[NOTIFICATION_CAPACITY];
     std::vsnprintf(text, sizeof text, format, arguments);
-    // The ring's place and this context's line order on the console stay whole.
+    notifier.errors.NoteText(text);
+    // The ring's place, this context's line order on the console and the order of
+    // its notification events stay whole.
     const std::lock_guard<std::mutex> lock(notifier.lock);
     PostToRing(notifier.ring, text);
     EchoToConsole(notifier.consoleLabel, notifier.ring.texts[notifier.ring.index]);
+    notifier.posted += 1;
+    notifier.recent.emplace_back(text);
+    if (notifier.recent.size() > RECENT_TEXTS) notifier.recent.pop_front();
+    if (notifier.events != nullptr && notifier.events->Wants(TRELK_EVENT_NOTIFICATION)) {
+        EventRecord event;
+        event.kind = TRELK_EVENT_NOTIFICATION;
+        event.text = text;
+        notifier.events->Push(std::move(event));
+    }
 }
 }  // namespace
+
+std::uint64_t PostMark(Notifier& notifier) {
+    const std::lock_guard<std::mutex> lock(notifier.lock);
+    return notifier.posted;
+}
+
+std::string FirstPostedSince(Notifier& notifier, std::uint64_t mark) {
+    const std::lock_guard<std::mutex> lock(notifier.lock);
+    if (notifier.posted <= mark) return "";
+    const std::uint64_t since = notifier.posted - mark;
+    if (since > notifier.recent.size()) return notifier.recent.front();
+    return notifier.recent[notifier.recent.size() - static_cast<std::size_t>(since)];
+}
 
 void PostToRing(NotificationRing& ring, const char* text) {
     ring.index += 1;

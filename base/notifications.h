@@ -3,8 +3,12 @@
 // back and echoed to the console. Each context has its own ring; the console is
 // the process's one.
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
+
+#include "base/event_queue.h"
+#include "base/last_error.h"
 
 #include "platform/printf_format.h"
 
@@ -29,7 +33,20 @@ struct Notifier {
     NotificationRing ring;
     std::mutex lock;           // held only inside a post or a read
     std::string consoleLabel;  // empty for the default context, whose lines stay as they were
+    // The calling threads' last failures: every post is noted for the call that made it.
+    ThreadErrors errors;
+    // Where each post also goes as an event (none for a notifier on its own).
+    EventQueue* events = nullptr;
+    // Posts so far and the newest few, so that an event can say why with the text
+    // posted while it came about.
+    std::uint64_t posted = 0;
+    std::deque<std::string> recent;
 };
+
+// How many texts the notifier has posted so far: a mark for FirstPostedSince.
+std::uint64_t PostMark(Notifier& notifier);
+// The first text posted after mark ("" when none, or when it is no longer kept).
+std::string FirstPostedSince(Notifier& notifier, std::uint64_t mark);
 
 // Formats printf-style (texts longer than 1023 characters are cut), keeps the
 // text in the notifier's ring and echoes it to the console as data.

@@ -129,6 +129,15 @@ TRELKLinkStatistics ReportLinkStatistics(const LinkStatistics& statistics, std::
                                             : 0xFFFFFFFFu;
     report.linkTimeouts = statistics.linkTimeouts;
     report.reconnections = statistics.sessionsOpened > 0 ? statistics.sessionsOpened - 1 : 0;
+    const ExchangeThreadStatistics& exchange = statistics.exchange;
+    report.exchangeRunning = exchange.running ? 1 : 0;
+    report.exchangePeriodMicroseconds = exchange.periodMicroseconds;
+    report.exchangeCyclesRun = exchange.cyclesRun;
+    report.exchangeDeadlinesMissed = exchange.deadlinesMissed;
+    report.exchangeLatenessWorstMicroseconds = exchange.latenessWorstMicroseconds;
+    report.exchangeLatenessP99Microseconds = exchange.latenessP99Microseconds;
+    report.exchangeRealtimeGranted = exchange.realtimeGranted ? 1 : 0;
+    report.eventsDropped = exchange.eventsDropped;
     return report;
 }
 

@@ -40,7 +40,11 @@ constexpr const char* EXPORTS[] = {
     "zelxStatusIsArmed", "zelxStatusGetSerial", "zelxStatusGetFollowError", "zelxStatusGetFollowErrorBits",
     "zelxStatusIsHomeFound", "zelxStatusIsMoving", "zelxStatusGetAxisPosition", "zelxStatusIsMotionDone",
     "zelxStatusGetMotionSequenceID", "zelxStatusGetEncoderCounts", "zelxStatusGetDigitalInput",
-    "zelxStatusGetDigitalOutput", "zelxStatusGetLinkStatistics"};
+    "zelxStatusGetDigitalOutput", "zelxStatusGetLinkStatistics",
+    // The context-only functions: the default context's handle, the typed error,
+    // events and the library's own exchange.
+    "zelxAPIDefaultContext", "zelxAPIGetLastError", "zelxAPISetEventCallback", "zelxAPIStartExchange",
+    "zelxAPIStopExchange"};
 
 constexpr int MOVE_ABSOLUTE = 4;
 constexpr double TARGET = 5.0;  // [units] of axis X

@@ -14,7 +14,10 @@ fi
 # The 34 functions on the default context, a zelx... twin of each on a caller's
 # context, and the two that make and end contexts.
 plain=$(grep -vE '^zelx' <<<"$exported" || true)
-twins=$(grep -E '^zelx' <<<"$exported" | grep -vE '^zelxAPIContext(Create|Destroy)$' || true)
+# The context-only functions: making and ending contexts, the default context's
+# handle, the typed last error, events and the library's own exchange.
+context_only='^zelxAPI(ContextCreate|ContextDestroy|DefaultContext|GetLastError|SetEventCallback|StartExchange|StopExchange)$'
+twins=$(grep -E '^zelx' <<<"$exported" | grep -vE "$context_only" || true)
 if [ "$(grep -c . <<<"$plain")" -ne 34 ]; then
     echo "expected 34 exports on the default context, found $(grep -c . <<<"$plain")"
     exit 1
@@ -24,11 +27,12 @@ if [ "$(sed -E 's/^zelx/zel/' <<<"$twins")" != "$plain" ]; then
     diff <(echo "$plain") <(sed -E 's/^zelx/zel/' <<<"$twins") || true
     exit 1
 fi
-for function in zelxAPIContextCreate zelxAPIContextDestroy; do
+for function in zelxAPIContextCreate zelxAPIContextDestroy zelxAPIDefaultContext zelxAPIGetLastError \
+    zelxAPISetEventCallback zelxAPIStartExchange zelxAPIStopExchange; do
     grep -qx "$function" <<<"$exported" || { echo "$function is not exported"; exit 1; }
 done
-if [ "$count" -ne 70 ]; then
-    echo "expected 70 exports, found $count"
+if [ "$count" -ne 75 ]; then
+    echo "expected 75 exports, found $count"
     exit 1
 fi
 soname=$(readelf -d "$library" | sed -nE 's/.*Library soname: \[(.*)\]/\1/p')
@@ -36,4 +40,4 @@ case "$soname" in
     libTRELKMotionControlAPI.so.[0-9]*) ;;
     *) echo "unexpected SONAME '$soname'"; exit 1 ;;
 esac
-echo "$count exports (34, their 34 context twins, context create and destroy), SONAME $soname"
+echo "$count exports (34, their 34 context twins, 7 context-only), SONAME $soname"

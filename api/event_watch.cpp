@@ -1,0 +1,68 @@
+#include "api/event_watch.h"
+
+#include "api/export_guard.h"
+#include "link/data_exchange.h"
+#include "link/link_events.h"
+#include "status/status_queries.h"
+
+namespace trelk {
+
+void WatchAfterCommand(Library& library, std::uint64_t postMark) {
+    CallOutcome outcome;
+    outcome.firstText = FirstPostedSince(library.notifier, postMark);
+    WatchLink(library.watch, library.state.link, library.state.status, outcome, library.events);
+}
+
+ResultCode ExchangeAndWatch(Library& library) {
+    ControllerState& state = library.state;
+    CallOutcome outcome;
+    outcome.exchanged = true;
+    outcome.disarmRequestedBefore = state.status.disarmRequested;
+    const std::uint64_t postMark = PostMark(library.notifier);
+    const ResultCode result = DataExchange(state.link, state.status, state.counterFrequency, library.notifier);
+    outcome.exchangeResult = result;
+    outcome.firstText = FirstPostedSince(library.notifier, postMark);
+    WatchLink(library.watch, state.link, state.status, outcome, library.events);
+    return result;
+}
+
+void ExchangeCycle(Library& library) {
+    const std::lock_guard<std::mutex> exchange(library.exchangeLock);
+    // Offline it waits for the next connect without a word each period.
+    if (!library.state.link.online) return;
+    ShieldedCall(library.notifier, "zelxAPIStartExchange", [&] { return ExchangeAndWatch(library); });
+}
+
+std::int32_t StartExchangeThread(Library& library, std::uint32_t periodMicroseconds, std::uint32_t flags) {
+    const bool realtime = (flags & TRELK_EXCHANGE_REALTIME) != 0;
+    const CyclicThread::Started started =
+        library.exchangeThread.Start(periodMicroseconds, realtime, [&library] { ExchangeCycle(library); });
+    if (!started.started) {
+        PostNotification(library.notifier, "ERROR: zelxAPIStartExchange Failed. No thread could be made");
+        return RESULT_INTERNAL_ERROR;
+    }
+    if (realtime && !started.realtimeGranted) {
+        PostNotification(library.notifier, "WARNING: Exchange thread runs without real-time scheduling (%s)",
+                         started.realtimeRefusal.c_str());
+    } else if (realtime && !started.realtimeRefusal.empty()) {
+        PostNotification(library.notifier, "WARNING: Exchange thread runs with real-time scheduling, its memory not locked (%s)",
+                         started.realtimeRefusal.c_str());
+    }
+    return RESULT_OK;
+}
+
+ResultCode ReadLinkStatistics(Library& library, TRELKLinkStatistics* statistics) {
+    const CyclicFigures figures = library.exchangeThread.Figures();
+    ExchangeThreadStatistics& exchange = library.state.link.statistics.exchange;
+    exchange.running = figures.running;
+    exchange.periodMicroseconds = figures.periodMicroseconds;
+    exchange.cyclesRun = figures.cyclesRun;
+    exchange.deadlinesMissed = figures.deadlinesMissed;
+    exchange.latenessWorstMicroseconds = figures.latenessWorstMicroseconds;
+    exchange.latenessP99Microseconds = figures.latenessP99Microseconds;
+    exchange.realtimeGranted = figures.realtimeGranted;
+    exchange.eventsDropped = library.events.Dropped();
+    return GetLinkStatistics(library.state, statistics);
+}
+
+}  // namespace trelk
