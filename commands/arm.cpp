@@ -20,9 +20,14 @@ ResultCode SendArmRequest(const LinkRecord& link, StatusRecord& status, bool arm
         datagram.sessionId = link.sessionId;
         datagram.parameter = static_cast<std::uint16_t>(armParameter);
     }
+    // The controller disarms as soon as the request arrives, and the exchange runs
+    // during the pause and the wait: a status showing it disarmed may be committed
+    // before the answer is taken, and must not read as an unexpected disarm.
+    if (!arm) status.disarmRequested = true;
     const TransactionResult result =
         SendCommand(link, {CODE_ARM, ARM_TRIES, ARM_PAUSE_MS}, datagram, notifier, waitLetsExchangeRun);
     if (!result.acknowledged()) {
+        if (!arm) status.disarmRequested = false;
         PostNotification(notifier, "ERROR: %s Command Failed. ErrorCode: (%d)", arm ? "Arm" : "Disarm",
                          static_cast<int>(result.errorCode));
         return ResultFromAwait(result.outcome);
@@ -30,7 +35,6 @@ ResultCode SendArmRequest(const LinkRecord& link, StatusRecord& status, bool arm
     if (arm) {
         PostNotification(notifier, "%s %s", PRODUCT_NAME, "Armed");
     } else {
-        status.disarmRequested = true;
         PostNotification(notifier, "%s %s", PRODUCT_NAME, "Disarmed");
     }
     return RESULT_OK;

@@ -99,7 +99,9 @@ void WatchLink(LinkWatch& seen, const LinkRecord& link, const StatusRecord& stat
         EventRecord up;
         up.kind = TRELK_EVENT_LINK_UP;
         char serial[16];
-        std::snprintf(serial, sizeof serial, "%x", static_cast<unsigned>(link.serialNumber));
+        // Until its configuration is down the session's serial number waits as the opening one.
+        const std::uint32_t number = link.awaitingConfiguration ? link.openingSerialNumber : link.serialNumber;
+        std::snprintf(serial, sizeof serial, "%x", static_cast<unsigned>(number));
         up.text = serial;
         events.Push(std::move(up));
         seen = LinkWatch{};

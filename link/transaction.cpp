@@ -33,6 +33,8 @@ TransactionResult SendAcknowledged(const LinkRecord& link, const AcknowledgedCom
     result.outcome = AwaitAcknowledgement(endpoint, receiveBuffer, command.code, command.tries, result.errorCode,
                                           link.controllerNetworkAddress, notifier, waitsLetExchangeRun);
     CountAwaitOutcome(link.statistics, result.outcome);
+    // The calling thread's error record takes the controller's own code as a number.
+    if (result.outcome == AWAIT_REFUSED) notifier.errors.NoteControllerCode(result.errorCode);
     // The wait is over and the exchange lock held again: nothing else uses the
     // endpoint now. A retired one (the link dropped meanwhile) is not the link's any more.
     if (result.outcome == AWAIT_NO_RESPONSE && endpoint != nullptr && !endpoint->retired) RenewEndpoint(*endpoint);
