@@ -117,7 +117,8 @@ TEST_F(OfflineExports, LinkStatisticsFillAsMuchAsTheCallerOffers) {
         TRELKLinkStatistics known;
         std::uint32_t later[4];
     };
-    for (const std::uint32_t size : {0u, 4u, static_cast<std::uint32_t>(sizeof(TRELKLinkStatistics)) - 4}) {
+    constexpr std::uint32_t FIRST_VERSION_SIZE = 72;  // the struct callers compiled against before it grew
+    for (const std::uint32_t size : {0u, 4u, FIRST_VERSION_SIZE - 4}) {
         Larger room;
         std::memset(&room, 0xAB, sizeof room);
         room.known.size = size;
@@ -139,7 +140,15 @@ TEST_F(OfflineExports, LinkStatisticsFillAsMuchAsTheCallerOffers) {
         EXPECT_EQ(room.known.newestReplyAgeMilliseconds, 0xFFFFFFFFu);
         for (const std::uint32_t word : room.later) EXPECT_EQ(word, 0xABABABABu);
     }
-    EXPECT_EQ(sizeof(TRELKLinkStatistics), 72u) << "the first version's struct, which callers compiled against";
+    // A caller of the first version gets its 72 bytes and nothing written beyond them.
+    Larger first;
+    std::memset(&first, 0xAB, sizeof first);
+    first.known.size = FIRST_VERSION_SIZE;
+    EXPECT_EQ(zelStatusGetLinkStatistics(&first.known), RESULT_OK);
+    EXPECT_EQ(first.known.size, FIRST_VERSION_SIZE);
+    EXPECT_EQ(first.known.reconnections, 0u);
+    EXPECT_EQ(first.known.exchangeRunning, 0xABABABABu);
+    EXPECT_EQ(offsetof(TRELKLinkStatistics, exchangeRunning), FIRST_VERSION_SIZE);
     EXPECT_TRUE(DrainNotifications().empty());
 }
 
