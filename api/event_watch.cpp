@@ -60,6 +60,7 @@ ResultCode ReadLinkStatistics(Library& library, TRELKLinkStatistics* statistics)
     exchange.deadlinesMissed = figures.deadlinesMissed;
     exchange.latenessWorstMicroseconds = figures.latenessWorstMicroseconds;
     exchange.latenessP99Microseconds = figures.latenessP99Microseconds;
+    exchange.latenessMedianMicroseconds = figures.latenessMedianMicroseconds;
     exchange.realtimeGranted = figures.realtimeGranted;
     exchange.eventsDropped = library.events.Dropped();
     return GetLinkStatistics(library.state, statistics);

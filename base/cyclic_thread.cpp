@@ -7,12 +7,11 @@
 
 namespace trelk {
 
-std::uint32_t Percentile99(const std::vector<std::uint32_t>& bins) {
+std::uint32_t Percentile(const std::vector<std::uint32_t>& bins, unsigned percent) {
     std::uint64_t total = 0;
     for (const std::uint32_t count : bins) total += count;
     if (total == 0) return 0;
-    // The least lateness that at least 99 % of the wake-ups did not exceed.
-    const std::uint64_t wanted = (total * 99 + 99) / 100;
+    const std::uint64_t wanted = std::max<std::uint64_t>(1, (total * percent + 99) / 100);
     std::uint64_t seen = 0;
     for (std::size_t bin = 0; bin < bins.size(); ++bin) {
         seen += bins[bin];
@@ -104,7 +103,8 @@ void CyclicThread::Count(std::uint64_t lateness, std::uint32_t missed) {
 CyclicFigures CyclicThread::Figures() const {
     const std::lock_guard<std::mutex> hold(figuresLock_);
     CyclicFigures figures = figures_;
-    figures.latenessP99Microseconds = Percentile99(lateness_);
+    figures.latenessP99Microseconds = Percentile(lateness_, 99);
+    figures.latenessMedianMicroseconds = Percentile(lateness_, 50);
     return figures;
 }
 

@@ -21,6 +21,7 @@ struct CyclicFigures {
     std::uint32_t deadlinesMissed = 0;
     std::uint32_t latenessWorstMicroseconds = 0;
     std::uint32_t latenessP99Microseconds = 0;
+    std::uint32_t latenessMedianMicroseconds = 0;
     bool realtimeGranted = false;
 };
 
@@ -64,7 +65,8 @@ private:
     std::vector<std::uint32_t> lateness_;  // a count per microsecond of lateness
 };
 
-// The 99th percentile of the counts per bin (0 when none).
-std::uint32_t Percentile99(const std::vector<std::uint32_t>& bins);
+// The least bin that at least percent % of the counts do not exceed (0 when none).
+std::uint32_t Percentile(const std::vector<std::uint32_t>& bins, unsigned percent);
+inline std::uint32_t Percentile99(const std::vector<std::uint32_t>& bins) { return Percentile(bins, 99); }
 
 }  // namespace trelk

@@ -44,6 +44,7 @@ struct ExchangeThreadStatistics {
     std::uint32_t deadlinesMissed = 0;
     std::uint32_t latenessWorstMicroseconds = 0;
     std::uint32_t latenessP99Microseconds = 0;
+    std::uint32_t latenessMedianMicroseconds = 0;
     bool realtimeGranted = false;
     std::uint32_t eventsDropped = 0;
 };

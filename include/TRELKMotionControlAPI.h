@@ -269,6 +269,7 @@ typedef struct TRELKLinkStatistics {
                                                    (1 us resolution up to 10 ms; 10000 means 10 ms or more) */
     uint32_t exchangeRealtimeGranted; /* [exchange] 1 when real-time scheduling was asked for and granted */
     uint32_t eventsDropped;           /* [library] events not delivered because the callback fell 4096 behind */
+    uint32_t exchangeLatenessMedianMicroseconds; /* [exchange] median lateness of the wake-ups, as the 99th */
 } TRELKLinkStatistics;
 
 /* Fills *statistics with the link's counters, up to statistics->size bytes (a

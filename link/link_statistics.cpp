@@ -138,6 +138,7 @@ TRELKLinkStatistics ReportLinkStatistics(const LinkStatistics& statistics, std::
     report.exchangeLatenessP99Microseconds = exchange.latenessP99Microseconds;
     report.exchangeRealtimeGranted = exchange.realtimeGranted ? 1 : 0;
     report.eventsDropped = exchange.eventsDropped;
+    report.exchangeLatenessMedianMicroseconds = exchange.latenessMedianMicroseconds;
     return report;
 }
 
@@ -146,4 +147,4 @@ TRELKLinkStatistics ReportLinkStatistics(const LinkStatistics& statistics, std::
 // Every member a 32-bit word, nothing between them; the first version's ends where the
 // exchange thread's members begin.
 static_assert(offsetof(TRELKLinkStatistics, exchangeRunning) == trelk::LINK_STATISTICS_FIRST_SIZE);
-static_assert(sizeof(TRELKLinkStatistics) == trelk::LINK_STATISTICS_FIRST_SIZE + 8 * sizeof(std::uint32_t));
+static_assert(sizeof(TRELKLinkStatistics) == trelk::LINK_STATISTICS_FIRST_SIZE + 9 * sizeof(std::uint32_t));
