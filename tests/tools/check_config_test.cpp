@@ -2,7 +2,9 @@
 // the shipped configuration clean, and nothing sent to a controller.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <utility>
 #include <string>
@@ -24,6 +26,15 @@ std::string Write(const std::filesystem::path& folder, const std::string& text) 
 // A well-formed axis around one element, on line 3 of the file.
 std::string XAxisWith(const std::string& element) {
     return "<TRELKConfig>\n<X-Axis>\n" + element + "\n<CountsPerUnit>100</CountsPerUnit>\n</X-Axis>\n</TRELKConfig>\n";
+}
+
+// The system's words for a missing file: Windows has its own.
+std::string MissingFileReason() {
+#ifdef _WIN32
+    return "The system cannot find the file specified";
+#else
+    return std::generic_category().message(ENOENT);
+#endif
 }
 
 struct BrokenFile {
@@ -67,15 +78,17 @@ TEST(CheckConfig, FindsWhatTheLibraryWouldQuietlyTakeOtherwise) {
          "3: X-Axis/MaxVelocity: a second MaxVelocity here: the library reads only the first one"},
         {"empty root", "<TRELKConfig/>",
          "1: TRELKConfig: no axis element (X-Axis ... E-Axis): every axis takes the defaults"},
-        {"axis without counts per unit", "<TRELKConfig>\n<Y-Axis><MaxVelocity>5</MaxVelocity></Y-Axis></TRELKConfig>",
-         "2: Y-Axis: no CountsPerUnit: the library takes the default 0"},
+        {"axis without counts per unit", "<TRELKConfig>\n<X-Axis><MaxVelocity>5</MaxVelocity></X-Axis></TRELKConfig>",
+         "2: X-Axis: no CountsPerUnit: the library takes the default 0"},
         {"not well-formed", "<TRELKConfig>\n<X-Axis>\n</Y-Axis></TRELKConfig>",
-         "3: not well-formed XML: Start-end tags mismatch at byte offset 25: the library refuses the file"},
-        {"another root", "<Config><X-Axis/></Config>", " the root element is Config, not TRELKConfig"},
+         "3: it is not well-formed XML: Start-end tags mismatch at offset 25: the library refuses the file"},
+        {"another root", "<Config><X-Axis/></Config>",
+         "1: its root element is Config, not TRELKConfig: the library refuses the file"},
     };
     // A file the library cannot open at all, and one it must not read (it would never end).
-    std::vector<std::pair<std::string, std::string>> unreadable = {{(folder / "missing.xml").string(), "cannot read the file"}};
-    if (std::filesystem::exists("/dev/zero")) unreadable.emplace_back("/dev/zero", "not a regular file");
+    std::vector<std::pair<std::string, std::string>> unreadable = {
+        {(folder / "missing.xml").string(), "it cannot be read: " + MissingFileReason()}};
+    if (std::filesystem::exists("/dev/zero")) unreadable.emplace_back("/dev/zero", "it is not a regular file");
     for (const auto& [path, finding] : unreadable) {
         SCOPED_TRACE(path);
         const TrelkctlResult result = RunTrelkctl(folder, {"check-config", path});
@@ -104,12 +117,17 @@ TEST(CheckConfig, ShowsTheEffectiveValuesWithTheDefaultsMarked) {
     EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
     EXPECT_NE(result.out.find(path + ": no findings\n"), std::string::npos) << result.out;
     // Soft limits in units and counts; what the file leaves out is marked with '*'.
-    EXPECT_NE(result.out.find("\nX-Axis 320          150          0*            -2.0000 (-640)         "
+    EXPECT_NE(result.out.find("\nX-Axis 320          150 (9000)             0*            -2.0000 (-640)         "
                               "300.0000 (96000)       6       STEPPER\n"),
               std::string::npos)
         << result.out;
-    EXPECT_NE(result.out.find("\nY-Axis 200          0*           0*            off*                   off*       "
-                              "            none*   none*\n"),
+    EXPECT_NE(result.out.find("\nY-Axis 200          0 (0)*                 0*            off*                   off*  "
+                              "                 none*   none*\n"),
+              std::string::npos)
+        << result.out;
+    // The switches as the controller reads them, and what trips the axis.
+    EXPECT_NE(result.out.find("\nX-Axis none                   none                   input 6, active high   0*  "
+                              "                 none\n"),
               std::string::npos)
         << result.out;
 }
@@ -140,8 +158,9 @@ TEST(CheckConfig, ASessionWithAFileThatHasFindingsWarnsInOneLine) {
     EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
     EXPECT_EQ(result.err,
               "trelkctl: warning: the configuration file '" + path +
-                  "' has 1 finding, the first at line 3: unknown element CountsPerUnt under X-Axis, the library skips "
-                  "it; did you mean CountsPerUnit?; see trelkctl check-config '" + path + "'\n");
+                  "' has 1 finding; the first (line 3): X-Axis/CountsPerUnt: unknown element CountsPerUnt under "
+                  "X-Axis, the library skips it; did you mean CountsPerUnit?; see trelkctl check-config '" + path +
+                  "'\n");
     const TrelkctlResult clean = RunTrelkctl(folder, {"--config", TRELK_TOOLS_TEST_CONFIG, "status"});
     EXPECT_EQ(clean.exitStatus, 0) << clean.out << clean.err;
     EXPECT_EQ(clean.err, "");

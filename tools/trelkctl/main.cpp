@@ -44,12 +44,13 @@ std::string DefaultConfigPath(const char* programPath) {
 trelkctl::ConfigCheck WarnOfConfigFindings(trelkctl::Output& output, const std::string& path) {
     trelkctl::ConfigCheck check = trelkctl::CheckConfigFile(path);
     if (check.findings.empty()) return check;
-    const std::size_t count = check.findings.size();
+    const std::size_t count = check.findingCount;
+    const trelkctl::ConfigFinding& first = check.findings.front();
     output.Error("warning: the configuration file '" + path + "' has " + std::to_string(count) +
-                 (count == 1 ? " finding" : " findings") + ", the first at " +
-                 (check.findings.front().line > 0 ? "line " + std::to_string(check.findings.front().line) + ": "
-                                                  : "") +
-                 check.findings.front().text + "; see trelkctl check-config '" + path + "'");
+                 (count == 1 ? " finding" : " findings") + "; the first" +
+                 (first.line > 0 ? " (line " + std::to_string(first.line) + ")" : "") + ": " +
+                 (first.where == path ? "" : first.where + ": ") + first.text + "; see trelkctl check-config '" +
+                 path + "'");
     return check;
 }
 
