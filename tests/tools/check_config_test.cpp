@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/simulator.h"
+#include "tests/tools/broken_config_files.h"
 #include "tests/tools/child_process.h"
 #include "tests/tools/test_folder.h"
 
@@ -23,11 +24,6 @@ std::string Write(const std::filesystem::path& folder, const std::string& text) 
     return path.string();
 }
 
-// A well-formed axis around one element, on line 3 of the file.
-std::string XAxisWith(const std::string& element) {
-    return "<TRELKConfig>\n<X-Axis>\n" + element + "\n<CountsPerUnit>100</CountsPerUnit>\n</X-Axis>\n</TRELKConfig>\n";
-}
-
 // The system's words for a missing file: Windows has its own.
 std::string MissingFileReason() {
 #ifdef _WIN32
@@ -37,54 +33,9 @@ std::string MissingFileReason() {
 #endif
 }
 
-struct BrokenFile {
-    const char* name;
-    std::string text;
-    const char* finding;  // "FILE:" is put before it
-};
-
 TEST(CheckConfig, FindsWhatTheLibraryWouldQuietlyTakeOtherwise) {
     const std::filesystem::path folder = TestFolder();
-    const std::vector<BrokenFile> files = {
-        {"misspelt element", XAxisWith("<CountsPerUnt>320</CountsPerUnt>"),
-         "3: X-Axis/CountsPerUnt: unknown element CountsPerUnt under X-Axis, the library skips it; did you mean "
-         "CountsPerUnit?"},
-        {"misspelt group member", XAxisWith("<Limits><SoftLimitHigh>5</SoftLimitHigh></Limits>"),
-         "3: X-Axis/Limits/SoftLimitHigh: unknown element SoftLimitHigh under X-Axis/Limits, the library skips it; "
-         "did you mean SoftLimitHi?"},
-        {"letters for a number", XAxisWith("<MaxVelocity>abc</MaxVelocity>"),
-         "3: X-Axis/MaxVelocity: 'abc' is not a number: the library reads 0"},
-        {"decimal comma", XAxisWith("<MaxAcceleration>12,5</MaxAcceleration>"),
-         "3: X-Axis/MaxAcceleration: '12,5' is not a number: the library reads its start, 12"},
-        {"fraction for an integer", XAxisWith("<MaxError_F>2.5</MaxError_F>"),
-         "3: X-Axis/MaxError_F: '2.5' is not a whole number: the library reads its start, 2"},
-        {"unknown word", XAxisWith("<ControlOutput><Type>Steper</Type></ControlOutput>"),
-         "3: X-Axis/ControlOutput/Type: 'Steper' is not one of STEPPER, DAC, ECAT (any case): the library reads "
-         "none (0); did you mean STEPPER?"},
-        {"sensor input out of range", XAxisWith("<Limits><SensorHi>64</SensorHi></Limits>"),
-         "3: X-Axis/Limits/SensorHi: '64' is out of range (it takes -1 (none) or 0 to 63): the library refuses the "
-         "file"},
-        {"integer beyond 32 bits", XAxisWith("<Limits><SoftLimitHi>99999999999</SoftLimitHi></Limits>"),
-         "3: X-Axis/Limits/SoftLimitHi: '99999999999' is out of range (it takes any 32-bit integer)"},
-        {"float overflow", XAxisWith("<MaxVelocity>1e999</MaxVelocity>"),
-         "3: X-Axis/MaxVelocity: '1e999' is out of range (it takes a 32-bit float: magnitude up to 3.4e38)"},
-        {"polarity zero", "<TRELKConfig>\n<X-Axis><CountsPerUnit>1</CountsPerUnit></X-Axis>\n"
-                          "<EncoderPolarity><Channel_2>0</Channel_2></EncoderPolarity></TRELKConfig>",
-         "3: EncoderPolarity/Channel_2: '0' is out of range (it takes -1 or 1): the library stores 1"},
-        {"channel with a leading zero", "<TRELKConfig>\n<X-Axis><CountsPerUnit>1</CountsPerUnit></X-Axis>\n"
-                                        "<EncoderDebounce><Channel_03>1</Channel_03></EncoderDebounce></TRELKConfig>",
-         "3: EncoderDebounce/Channel_03: unknown element Channel_03 under EncoderDebounce"},
-        {"repeated element", XAxisWith("<MaxVelocity>1</MaxVelocity><MaxVelocity>2</MaxVelocity>"),
-         "3: X-Axis/MaxVelocity: a second MaxVelocity here: the library reads only the first one"},
-        {"empty root", "<TRELKConfig/>",
-         "1: TRELKConfig: no axis element (X-Axis ... E-Axis): every axis takes the defaults"},
-        {"axis without counts per unit", "<TRELKConfig>\n<X-Axis><MaxVelocity>5</MaxVelocity></X-Axis></TRELKConfig>",
-         "2: X-Axis: no CountsPerUnit: the library takes the default 0"},
-        {"not well-formed", "<TRELKConfig>\n<X-Axis>\n</Y-Axis></TRELKConfig>",
-         "3: it is not well-formed XML: Start-end tags mismatch at offset 25: the library refuses the file"},
-        {"another root", "<Config><X-Axis/></Config>",
-         "1: its root element is Config, not TRELKConfig: the library refuses the file"},
-    };
+    const std::vector<BrokenFile> files = BrokenFiles();
     // A file the library cannot open at all, and one it must not read (it would never end).
     std::vector<std::pair<std::string, std::string>> unreadable = {
         {(folder / "missing.xml").string(), "it cannot be read: " + MissingFileReason()}};
@@ -103,6 +54,22 @@ TEST(CheckConfig, FindsWhatTheLibraryWouldQuietlyTakeOtherwise) {
         EXPECT_NE(result.out.find(path + ":" + file.finding), std::string::npos) << result.out;
         EXPECT_NE(result.out.find(path + ": 1 finding\n"), std::string::npos) << "one finding only\n" << result.out;
     }
+}
+
+// A file of many stray elements: the first findings in line order, the rest counted.
+TEST(CheckConfig, ShowsTheFirstHundredFindingsAndCountsTheRest) {
+    const std::filesystem::path folder = TestFolder();
+    std::string strays;
+    for (int i = 0; i < 250; ++i) strays += "<Stray" + std::to_string(i) + "/>\n";
+    // The axis's own finding comes last in the walk but first by its line.
+    const std::string path = Write(folder, "<TRELKConfig>\n<X-Axis>\n" + strays + "</X-Axis>\n</TRELKConfig>\n");
+    const TrelkctlResult result = RunTrelkctl(folder, {"check-config", path});
+    EXPECT_EQ(result.exitStatus, 65) << result.err;
+    EXPECT_NE(result.out.find(path + ":2: X-Axis: no CountsPerUnit"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(path + ":101: X-Axis/Stray98: unknown element"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Stray99:"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(path + ": ... and 151 more, not shown\n" + path + ": 251 findings\n"), std::string::npos)
+        << result.out;
 }
 
 TEST(CheckConfig, ShowsTheEffectiveValuesWithTheDefaultsMarked) {

@@ -16,7 +16,6 @@
 #include "tools/trelkctl/config_values.h"
 #include "tools/trelkctl/finding_list.h"
 #include "tools/trelkctl/nearest_name.h"
-#include "tools/trelkctl/session.h"
 
 namespace trelkctl {
 
@@ -324,15 +323,6 @@ ConfigCheck CheckConfigFile(const std::string& path) {
     check.findingCount = findings.Count();
     check.findings = findings.Take();
     return check;
-}
-
-int RunCheckConfig(Output& output, const std::string& path) {
-    const ConfigCheck check = CheckConfigFile(path);
-    std::string text = FormatConfigCheck(path, check);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    output.Line(text);
-    if (output.Lost()) return EXIT_OUTPUT_LOST;
-    return check.findingCount == 0 ? 0 : EXIT_CONFIG_FINDINGS;
 }
 
 }  // namespace trelkctl
