@@ -250,6 +250,57 @@ TEST_F(TrelkctlTest, MoveThatStopsAtASoftLimitSaysWhereAndWhyAndFails) {
     }
 }
 
+// Without --config only the current directory's trelkConfig.xml is taken; without
+// one nothing is loaded and nothing is sent.
+TEST_F(TrelkctlTest, WithoutAConfigurationInTheCurrentDirectoryItSaysSoAndSendsNothing) {
+    StartSimulator();
+    const TrelkctlResult missing = Run({"arm", "status", "disarm"}, false);
+    EXPECT_EQ(missing.exitStatus, 7) << missing.out << missing.err;
+    EXPECT_EQ(missing.err.rfind("trelkctl: no configuration: there is no trelkConfig.xml in the current directory (", 0),
+              0u)
+        << missing.err;
+    EXPECT_NE(missing.err.find("name the machine's file with --config FILE"), std::string::npos) << missing.err;
+    EXPECT_TRUE(simulator_->Received().empty()) << "a datagram was sent without a configuration";
+
+    std::filesystem::copy_file(TRELK_TOOLS_TEST_CONFIG, folder_ / "trelkConfig.xml");
+    const TrelkctlResult here = Run({"status"}, false);
+    EXPECT_EQ(here.exitStatus, 0) << here.out << here.err;
+    EXPECT_NE(here.out.find("XML Configuration Loaded (trelkConfig.xml)"), std::string::npos) << here.out;
+}
+
+// X of the session's configuration: MaxVelocity 100 units/s (6000 units/min), MaxAcceleration 2000.
+TEST_F(TrelkctlTest, AMotionBeyondTheConfiguredMaximumIsWarnedOfBeforeItIsSent) {
+    StartSimulator();
+    struct Case {
+        std::vector<std::string> motion;
+        const char* warning;  // empty: none
+    };
+    const Case cases[] = {
+        {{"move", "X", "0.5", "--speed", "6000", "--accel", "2000"}, ""},
+        {{"move", "X", "0.5", "--speed", "60000", "--accel", "2000"},
+         "trelkctl: warning: the move of X at 60000 units/min (1000 units/s) is beyond its MaxVelocity 100 units/s "
+         "(6000 units/min); the controller does not hold a move to it\n"},
+        {{"move", "X", "0.5", "--speed", "600", "--accel", "5000"},
+         "trelkctl: warning: the move of X at 5000 units/s^2 is beyond its MaxAcceleration 2000 units/s^2; the "
+         "controller does not hold a move to it\n"},
+        {{"jog", "X", "+", "0.1", "--speed", "9000", "--accel", "2000"},
+         "trelkctl: warning: the jog of X at 9000 units/min (150 units/s) is beyond its MaxVelocity 100 units/s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.motion[0] + " " + c.motion[4]);
+        std::vector<std::string> arguments = {"arm"};
+        arguments.insert(arguments.end(), c.motion.begin(), c.motion.end());
+        arguments.push_back("disarm");
+        const TrelkctlResult result = Run(arguments);
+        EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+        if (*c.warning) {
+            EXPECT_EQ(result.err.rfind(c.warning, 0), 0u) << result.err;
+        } else {
+            EXPECT_EQ(result.err, "");
+        }
+    }
+}
+
 TEST_F(TrelkctlTest, WrongCommandLineOrConfigurationSendsNothing) {
     StartSimulator();
     struct Case {

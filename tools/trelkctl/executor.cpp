@@ -154,6 +154,25 @@ void CancelAfterTimeout(int axis) {
 
 // Where an axis that ended short of its target stopped, and why, as far as the
 // configuration tells: the controller stops a move at a soft limit without a refusal.
+// The controller runs a move at the speed and acceleration it is given, whatever
+// the configuration's maximum: said before the move is sent.
+void WarnBeyondConfiguredMaximum(const Session& session, Output& output, const char* what, int axis,
+                                 double speedPerMinute, double acceleration) {
+    const EffectiveAxis& config = session.Configuration().axes[static_cast<std::size_t>(axis)];
+    const double maxVelocity = config.maxVelocity.value;  // [units/s]
+    const double maxAcceleration = config.maxAcceleration.value;
+    if (maxVelocity > 0 && speedPerMinute / 60.0 > maxVelocity) {
+        output.Error(Text("warning: the %s of %c at %g units/min (%g units/s) is beyond its MaxVelocity %g units/s "
+                          "(%g units/min); the controller does not hold a move to it",
+                          what, AxisLetter(axis), speedPerMinute, speedPerMinute / 60.0, maxVelocity, maxVelocity * 60.0));
+    }
+    if (maxAcceleration > 0 && acceleration > maxAcceleration) {
+        output.Error(Text("warning: the %s of %c at %g units/s^2 is beyond its MaxAcceleration %g units/s^2; the "
+                          "controller does not hold a move to it",
+                          what, AxisLetter(axis), acceleration, maxAcceleration));
+    }
+}
+
 std::string WhyShort(const Session& session, int axis, double target, double position, double tolerance) {
     const EffectiveAxis& config = session.Configuration().axes[static_cast<std::size_t>(axis)];
     const double perUnit = config.countsPerUnit.value;
@@ -180,6 +199,7 @@ void Move(Session& session, Output& output, const Command& command) {
     const double start = session.Position(axis);
     const double target = command.relative ? start + command.position : command.position;
     const std::int32_t id = session.NextSequenceId(axis);
+    WarnBeyondConfiguredMaximum(session, output, "move", axis, command.speed, command.acceleration);
     Require(zelCmdExecuteMove(static_cast<std::uint32_t>(axis), command.position, command.speed,
                               command.acceleration, command.relative ? MOVE_RELATIVE : MOVE_ABSOLUTE, id),
             "the move was not started");
@@ -228,6 +248,7 @@ void Jog(Session& session, Output& output, const Command& command) {
     const double start = session.Position(axis);
     const double target = start + command.direction * reach;
     const std::int32_t id = session.NextSequenceId(axis);
+    WarnBeyondConfiguredMaximum(session, output, "jog", axis, command.speed, command.acceleration);
     Require(zelCmdExecuteMove(static_cast<std::uint32_t>(axis), target, command.speed, command.acceleration,
                               MOVE_ABSOLUTE, id),
             "the jog was not started");
@@ -256,6 +277,7 @@ void Jog(Session& session, Output& output, const Command& command) {
 void Home(Session& session, Output& output, const Command& command) {
     const int axis = command.axis;
     const bool foundBefore = session.HomeFound(axis);
+    WarnBeyondConfiguredMaximum(session, output, "homing", axis, command.speed, command.acceleration);
     Require(zelCmdExecuteHoming(static_cast<std::uint32_t>(axis), command.position, command.speed,
                                 command.acceleration, command.reverse ? 1 : 0),
             "the homing was not started");
