@@ -301,6 +301,34 @@ TEST_F(TrelkctlTest, AMotionBeyondTheConfiguredMaximumIsWarnedOfBeforeItIsSent) 
     }
 }
 
+// A servo move the controller reports done away from its target: the cause from
+// the status, by the filter that makes it.
+TEST_F(TrelkctlTest, AServoMoveThatEndsAwayFromItsTargetNamesItsCause) {
+    StartSimulator();
+    struct Case {
+        const char* name;
+        const char* filter;  // PID_Filter elements of the A axis
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"gain of the wrong sign", "<P>-400</P>", "the servo is not in position within its deadband: following error "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path config = folder_ / "servo.xml";
+        std::ofstream(config) << "<TRELKConfig><A-Axis><CountsPerUnit>100</CountsPerUnit><MaxError_F>0</MaxError_F>"
+                                 "<PID_Filter>" << c.filter << "</PID_Filter><ControlOutput><Type>DAC</Type>"
+                                 "</ControlOutput><Feedback><Source>Encoder</Source><Index>3</Index></Feedback>"
+                                 "<ControlInput><Source>MotionPlanner</Source><Index>3</Index></ControlInput>"
+                                 "</A-Axis></TRELKConfig>";
+        const TrelkctlResult result =
+            Run({"--config", config.string(), "arm", "move", "A", "10", "--speed", "600", "--accel", "500"}, false);
+        EXPECT_EQ(result.exitStatus, 10) << result.out << result.err;
+        EXPECT_NE(result.err.find(std::string(", short of its target 10.0000: ") + c.cause), std::string::npos)
+            << result.err;
+    }
+}
+
 TEST_F(TrelkctlTest, WrongCommandLineOrConfigurationSendsNothing) {
     StartSimulator();
     struct Case {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "TRELKMotionControlAPI.h"
+#include "base/machine_configuration.h"
 #include "tools/trelkctl/link_report.h"
 #include "tools/trelkctl/status_json.h"
 #include "tools/trelkctl/status_report.h"
@@ -173,8 +174,39 @@ void WarnBeyondConfiguredMaximum(const Session& session, Output& output, const c
     }
 }
 
-std::string WhyShort(const Session& session, int axis, double target, double position, double tolerance) {
+// Whether the limit switch of that word is active by the status's inputs.
+bool SwitchActive(std::uint16_t word) {
+    if (word == trelk::NO_SENSOR) return false;
+    constexpr std::uint32_t FIRST_INPUT_PORT = 11;
+    constexpr std::uint32_t INPUTS_PER_PORT = 16;
+    const std::uint32_t input = word & 0x7FFFu;
+    std::uint8_t on = 0;
+    if (zelStatusGetDigitalInput(FIRST_INPUT_PORT + input / INPUTS_PER_PORT, input % INPUTS_PER_PORT, &on) != RESULT_OK) {
+        return false;
+    }
+    const bool activeLow = (word & trelk::SENSOR_ACTIVE_LOW) != 0;
+    return activeLow ? on == 0 : on != 0;
+}
+
+// The cause of a move the controller reported done away from its target, from the
+// status and the configuration, most telling first.
+std::string WhyShort(const Session& session, int axis, double start, double target, double position,
+                     double tolerance) {
     const EffectiveAxis& config = session.Configuration().axes[static_cast<std::size_t>(axis)];
+    double followError = 0.0;
+    zelStatusGetFollowError(static_cast<std::uint32_t>(axis), &followError);
+    std::int32_t tripped = 0;
+    zelStatusGetFollowErrorBits(&tripped);
+    std::uint8_t armed = 1;
+    zelStatusIsArmed(&armed);
+    if ((tripped >> axis) & 1) {
+        return Text("the controller tripped on its following error (%.0f counts, MaxError_F %d) and disarmed",
+                    followError, config.record.MaxError_F);
+    }
+    if (!armed) return "the controller disarmed during the move (an E-stop, or another axis's trip)";
+    if ((position - target) * (target - start) > 0.0) {
+        return Text("it went past its target: an overshoot or a runaway (following error %.0f counts)", followError);
+    }
     const double perUnit = config.countsPerUnit.value;
     if (config.SoftLimitsOn() && perUnit != 0.0) {
         struct Limit {
@@ -189,6 +221,15 @@ std::string WhyShort(const Session& session, int axis, double target, double pos
                             limit.name, limit.counts);
             }
         }
+    }
+    const bool upwards = target > start;
+    const std::uint16_t facing = upwards ? config.record.SensorHi : config.record.SensorLo;
+    if (SwitchActive(facing)) {
+        return Text("its %s limit switch (input %u) is active", upwards ? "high" : "low", facing & 0x7FFFu);
+    }
+    if (config.record.ControlOutputType == trelk::OUTPUT_DAC) {
+        return Text("the servo is not in position within its deadband: following error %.0f counts (Deadband %d)",
+                    followError, config.pid.Deadband);
     }
     return "the controller reported the move done there (a limit switch, or a soft limit it was given "
            "by another configuration)";
@@ -235,7 +276,7 @@ void Move(Session& session, Output& output, const Command& command) {
         output.EndProgress(line(position) + "  stopped short");
         throw SessionFailure(EXIT_STOPPED_SHORT, Text("%c stopped at %.4f, short of its target %.4f: ", AxisLetter(axis),
                                                       position, target) +
-                                                     WhyShort(session, axis, target, position, tolerance));
+                                                     WhyShort(session, axis, start, target, position, tolerance));
     }
     output.EndProgress(line(position) + "  done");
 }
