@@ -1,6 +1,7 @@
 #include "api/event_watch.h"
 
 #include "api/export_guard.h"
+#include "commands/motion.h"
 #include "link/data_exchange.h"
 #include "link/link_events.h"
 #include "status/status_queries.h"
@@ -23,6 +24,24 @@ ResultCode ExchangeAndWatch(Library& library) {
     outcome.exchangeResult = result;
     outcome.firstText = FirstPostedSince(library.notifier, postMark);
     WatchLink(library.watch, state.link, state.status, outcome, library.events);
+    return result;
+}
+
+ResultCode CallersDataExchange(Library& library) {
+    if (library.exchangeThread.Running() && library.state.link.online) return RESULT_OK;
+    return ExchangeAndWatch(library);
+}
+
+void StopExchangeThread(Library& library, ExchangeHandOff& handOff) {
+    if (!library.exchangeThread.Running()) return;
+    const ExchangeHandOff::Scope exchangeRuns = handOff.LetExchangeRun();
+    library.exchangeThread.Stop();
+}
+
+ResultCode CancelAndWatch(Library& library, std::uint32_t axis, std::int32_t cancelOption, ExchangeHandOff& handOff) {
+    const ResultCode result =
+        CancelMove(library.state.link, library.state.status, axis, cancelOption, library.notifier, handOff);
+    if (result == RESULT_OK) NoteCancel(library.watch, axis);
     return result;
 }
 

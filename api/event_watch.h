@@ -6,12 +6,24 @@
 
 #include "TRELKMotionControlAPI.h"
 #include "base/library.h"
+#include "base/path_locks.h"
 #include "base/result_codes.h"
 
 namespace trelk {
 
 // One data exchange and the events it brought, with the exchange lock held.
 ResultCode ExchangeAndWatch(Library& library);
+
+// zelCmdDataExchange: while the library's own thread runs and the link is up it
+// sends nothing; otherwise ExchangeAndWatch.
+ResultCode CallersDataExchange(Library& library);
+
+// Ends the exchange thread from the command path: its cycle takes the exchange
+// lock, so the lock is let go while it is joined.
+void StopExchangeThread(Library& library, ExchangeHandOff& handOff);
+
+// zelCmdCancelMove, its acknowledged cancel noted for the axis's move-finished event.
+ResultCode CancelAndWatch(Library& library, std::uint32_t axis, std::int32_t cancelOption, ExchangeHandOff& handOff);
 
 // One cycle of the library's exchange thread: the exchange (while online) under
 // the exchange lock. A reconnect policy would run here too.

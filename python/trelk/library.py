@@ -50,10 +50,58 @@ class LinkStatisticsStruct(ctypes.Structure):
         ("newestReplyAgeMilliseconds", ctypes.c_uint32),
         ("linkTimeouts", ctypes.c_uint32),
         ("reconnections", ctypes.c_uint32),
+        ("exchangeRunning", ctypes.c_uint32),
+        ("exchangePeriodMicroseconds", ctypes.c_uint32),
+        ("exchangeCyclesRun", ctypes.c_uint32),
+        ("exchangeDeadlinesMissed", ctypes.c_uint32),
+        ("exchangeLatenessWorstMicroseconds", ctypes.c_uint32),
+        ("exchangeLatenessP99Microseconds", ctypes.c_uint32),
+        ("exchangeRealtimeGranted", ctypes.c_uint32),
+        ("eventsDropped", ctypes.c_uint32),
+        ("exchangeLatenessMedianMicroseconds", ctypes.c_uint32),
     ]
 
 
 _p_link_statistics = ctypes.POINTER(LinkStatisticsStruct)
+
+
+class ErrorStruct(ctypes.Structure):
+    """TRELKError of the header: a thread's last failed call on a context."""
+
+    _fields_ = [
+        ("size", ctypes.c_uint32),
+        ("result", ctypes.c_int32),
+        ("controllerCode", ctypes.c_uint32),
+        ("hasControllerCode", ctypes.c_uint8),
+        ("reserved", ctypes.c_uint8 * 3),
+        ("axis", ctypes.c_int32),
+        ("port", ctypes.c_int32),
+        ("failures", ctypes.c_uint32),
+        ("operation", ctypes.c_char * 64),
+        ("text", ctypes.c_char * 1024),
+    ]
+
+
+class EventStruct(ctypes.Structure):
+    """TRELKEvent of the header; text is valid during the callback only."""
+
+    _fields_ = [
+        ("size", ctypes.c_uint32),
+        ("kind", ctypes.c_uint32),
+        ("result", ctypes.c_int32),
+        ("axis", ctypes.c_int32),
+        ("sequenceId", ctypes.c_int32),
+        ("cause", ctypes.c_uint32),
+        ("number", ctypes.c_uint32),
+        ("reserved", ctypes.c_uint32),
+        ("timeMicroseconds", ctypes.c_uint64),
+        ("text", ctypes.c_char_p),
+    ]
+
+
+# The callback's calling convention is the exports': __stdcall on 32-bit Windows.
+_callback_factory = ctypes.WINFUNCTYPE if sys.platform == "win32" else ctypes.CFUNCTYPE
+EVENT_CALLBACK = _callback_factory(None, ctypes.POINTER(EventStruct), ctypes.c_void_p)
 
 # Every export: (name, argument types). Each returns a result code (int32_t).
 PROTOTYPES = (
@@ -106,6 +154,11 @@ _context = ctypes.c_void_p
 PROTOTYPES += (
     ("zelxAPIContextCreate", (ctypes.POINTER(_context),)),
     ("zelxAPIContextDestroy", (_context,)),
+    ("zelxAPIDefaultContext", (ctypes.POINTER(_context),)),
+    ("zelxAPIGetLastError", (_context, ctypes.POINTER(ErrorStruct))),
+    ("zelxAPISetEventCallback", (_context, EVENT_CALLBACK, ctypes.c_void_p, _u32)),
+    ("zelxAPIStartExchange", (_context, _u32, _u32)),
+    ("zelxAPIStopExchange", (_context,)),
 ) + tuple(("zelx" + name[len("zel"):], (_context,) + arguments) for name, arguments in PROTOTYPES)
 
 RESULT_TYPE = _i32

@@ -11,15 +11,19 @@ if [ "$exported" != "$declared" ]; then
     diff <(echo "$declared") <(echo "$exported") || true
     exit 1
 fi
-# The 34 functions on the default context, a zelx... twin of each on a caller's
-# context, and the two that make and end contexts.
+# The functions on the default context, a zelx... twin of each on a caller's
+# context, and the functions of contexts alone; how many, the header says
+# (the comparison above).
 plain=$(grep -vE '^zelx' <<<"$exported" || true)
-# The context-only functions: making and ending contexts, the default context's
+# The functions of contexts alone: making and ending contexts, the default context's
 # handle, the typed last error, events and the library's own exchange.
-context_only='^zelxAPI(ContextCreate|ContextDestroy|DefaultContext|GetLastError|SetEventCallback|StartExchange|StopExchange)$'
-twins=$(grep -E '^zelx' <<<"$exported" | grep -vE "$context_only" || true)
-if [ "$(grep -c . <<<"$plain")" -ne 34 ]; then
-    echo "expected 34 exports on the default context, found $(grep -c . <<<"$plain")"
+context_only=(zelxAPIContextCreate zelxAPIContextDestroy zelxAPIDefaultContext zelxAPIGetLastError
+    zelxAPISetEventCallback zelxAPIStartExchange zelxAPIStopExchange)
+context_only_pattern="^($(IFS='|'; echo "${context_only[*]}"))\$"
+twins=$(grep -E '^zelx' <<<"$exported" | grep -vE "$context_only_pattern" || true)
+plain_count=$(grep -c . <<<"$plain" || true)
+if [ "$plain_count" -eq 0 ]; then
+    echo "no exports on the default context found"
     exit 1
 fi
 if [ "$(sed -E 's/^zelx/zel/' <<<"$twins")" != "$plain" ]; then
@@ -27,12 +31,11 @@ if [ "$(sed -E 's/^zelx/zel/' <<<"$twins")" != "$plain" ]; then
     diff <(echo "$plain") <(sed -E 's/^zelx/zel/' <<<"$twins") || true
     exit 1
 fi
-for function in zelxAPIContextCreate zelxAPIContextDestroy zelxAPIDefaultContext zelxAPIGetLastError \
-    zelxAPISetEventCallback zelxAPIStartExchange zelxAPIStopExchange; do
+for function in "${context_only[@]}"; do
     grep -qx "$function" <<<"$exported" || { echo "$function is not exported"; exit 1; }
 done
-if [ "$count" -ne 75 ]; then
-    echo "expected 75 exports, found $count"
+if [ "$count" -ne $(( 2 * plain_count + ${#context_only[@]} )) ]; then
+    echo "expected $(( 2 * plain_count + ${#context_only[@]} )) exports, found $count"
     exit 1
 fi
 soname=$(readelf -d "$library" | sed -nE 's/.*Library soname: \[(.*)\]/\1/p')
@@ -40,4 +43,4 @@ case "$soname" in
     libTRELKMotionControlAPI.so.[0-9]*) ;;
     *) echo "unexpected SONAME '$soname'"; exit 1 ;;
 esac
-echo "$count exports (34, their 34 context twins, 7 context-only), SONAME $soname"
+echo "$count exports ($plain_count, their $plain_count context twins, ${#context_only[@]} of contexts alone), SONAME $soname"
