@@ -26,6 +26,9 @@ C_TYPES = {
     "TRELKLinkStatistics*": ctypes.POINTER(library.LinkStatisticsStruct),
     "TRELKContext*": ctypes.c_void_p,
     "TRELKContext* *": ctypes.POINTER(ctypes.c_void_p),  # TRELKContext**, as the parameter is split
+    "TRELKError*": ctypes.POINTER(library.ErrorStruct),
+    "TRELKEventCallback": library.EVENT_CALLBACK,
+    "void*": ctypes.c_void_p,
 }
 
 
@@ -79,7 +82,7 @@ def test_link_statistics_offline_are_empty_and_a_short_struct_is_refused(library
     assert statistics.status_requests_sent == 0 and statistics.passed_over == 0
     assert statistics.newest_reply_age_ms is None
     short = library.LinkStatisticsStruct()
-    short.size = ctypes.sizeof(short) - 4
+    short.size = 72 - 4  # below the first version's struct
     with pytest.raises(trelk.InvalidArgumentError):
         api.call("zelStatusGetLinkStatistics", ctypes.byref(short))
 
@@ -198,7 +201,7 @@ def header_paths():
 def test_every_export_keeps_to_the_path_the_header_gives_it():
     paths = header_paths()
     for twin, _ in library.PROTOTYPES:
-        if twin in ("zelxAPIContextCreate", "zelxAPIContextDestroy"):
+        if twin in library.CONTEXT_FUNCTIONS:
             continue
         # A twin keeps to the path of its export, in its own context.
         name = "zel" + twin[len("zelx"):] if twin.startswith("zelx") else twin

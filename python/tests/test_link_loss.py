@@ -4,7 +4,6 @@ on the same Controller."""
 import pytest
 
 import trelk
-from trelk.library import is_exchange_text
 
 TIMED_OUT = "ERROR: Connection has timed out."
 COUNTS_PER_UNIT_X = 320
@@ -38,7 +37,7 @@ def test_errors_after_a_cable_pull_carry_their_cause_and_their_own_words(control
         else:
             assert error.call == "zelCmdSetDACOutput"
             assert error.notification.startswith(("ERROR: Set DAC Output Failed.", "ERROR: Link to the controller")), error
-            assert not is_exchange_text(error.notification), error
+            assert error.operation == "zelxCmdSetDACOutput", error
     assert {first.call, second.call} == {"zelCmdDataExchange", "zelCmdSetDACOutput"}
     assert not controller.online
 

@@ -10,7 +10,7 @@ TRELK_LIBRARY, the file beside this package, then the system loader's search
 (libTRELKMotionControlAPI.so.1 on Linux).
 """
 
-from .api import Api
+from .api import Api, Event
 from .controller import Controller
 from .errors import (
     ConfigError,
@@ -24,6 +24,7 @@ from .errors import (
     SessionMismatchError,
     SoftLimitError,
     TrelkError,
+    WouldDeadlockError,
     WrongArmStateError,
 )
 from .library import ENVIRONMENT_VARIABLE, PROTOTYPES, LibraryNotFound, load_library
@@ -36,6 +37,7 @@ __version__ = "1.1.0"
 __all__ = [
     "AXIS_NAMES",
     "Api",
+    "Event",
     "AxisSoftLimits",
     "AxisStatus",
     "ConfigError",
@@ -56,6 +58,7 @@ __all__ = [
     "Status",
     "StatusRecorder",
     "TrelkError",
+    "WouldDeadlockError",
     "WrongArmStateError",
     "load_library",
     "read_soft_limits",

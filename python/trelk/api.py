@@ -1,14 +1,19 @@
 """The exports as Python calls: out-values returned, failures raised.
 
-The binding keeps to the library's two paths. A command (and its reading of
-the notifications it posted) holds the command lock; the data exchange and its
-notifications hold the exchange lock; the status queries hold neither (the
-library serialises them and they post nothing). So the exchange never waits
-behind a command that waits for the controller's answer, and a command waits
-for the exchange only for the moment of one exchange, before it reads its
-notifications: by then the exchange has taken its own out of the library."""
+A failure raises the TrelkError of its result code with the library's typed
+error of the call (zelxAPIGetLastError, read on the calling thread right after
+it): the result, the export, the controller's own code, the axis or port and
+the notification the call posted; no notification text is parsed. The library
+keeps its two paths itself (a command waiting for its answer never holds the
+exchange up), so the binding adds no locks around the calls.
 
+Events (attach_events) come from the library's event thread; the ctypes
+callback only copies each into a queue, and a Python thread of the binding
+hands them on, so no Python code runs on a thread of the library."""
+
+import collections
 import ctypes
+import queue
 import threading
 import time
 from collections import deque
@@ -19,15 +24,23 @@ from .status import (AXIS_COUNT, AXIS_NAMES, ENCODER_CHANNELS, INPUT_BITS, OUTPU
                      LinkStatistics, Status)
 
 NOTIFICATIONS_KEPT = 200
-# A status read that an exchange overtook is read again this often before it
-# holds the exchange back for one read.
+# A status read that an exchange overtook is read again this often before it is taken as it is.
 STATUS_READ_TRIES = 5
+# How long an OfflineError waits for the event that says why the link dropped, which
+# the library queued before the failed call returned [s].
+LINK_CAUSE_WAIT = 2.0
 
 
 def reason(posted):
     """Of the notifications one call posted, the one that says why it failed: the
     first error ("ERROR: Connection has timed out." before "TRELK is offline")."""
     return next((text for text in posted if text.startswith("ERROR:")), posted[0] if posted else None)
+
+
+# One event of the library: kind by its name ("link_down", see library.EVENT_KINDS),
+# cause by its name ("following_error", see library.CAUSES) or None, axis None when
+# the event names none, time_us the library's monotonic clock.
+Event = collections.namedtuple("Event", "kind result axis sequence_id cause number time_us text")
 
 
 class Api:
@@ -40,19 +53,21 @@ class Api:
     def __init__(self, library=None):
         self.raw = library if isinstance(library, ctypes.CDLL) else _library.load_library(library)
         self._command_lock = threading.RLock()
-        self._exchange_lock = threading.RLock()
         self._ring_lock = threading.Lock()  # the library's notifications are read one caller at a time
         self.context = None  # the handle of this Api's own context; None: the default context
+        default = ctypes.c_void_p()
+        self.raw.zelxAPIDefaultContext(ctypes.byref(default))
+        self._default_context = default
         self.connection_lock = threading.Lock()  # held by the one Controller connected through this Api
         self._notifications = deque(maxlen=NOTIFICATIONS_KEPT)
-        self._command_running = False
-        self._handed_to_command = []  # a running command's words the exchange read out of the library
-        self._exchange_generation = 0  # odd while an exchange runs
         self._link_cause = None
+        self._link_changed = threading.Condition()
+        self._link_up = False  # a link-up event came and no link-down since
+        self._events = None  # while attached: (ctypes callback, queue, thread, handler)
 
     def open_context(self):
         """Makes a context of the library for this Api's calls (its state as after zelAPIInitialize)."""
-        with self._command_lock, self._exchange_lock:
+        with self._command_lock:
             handle = ctypes.c_void_p()
             result = self.raw.zelxAPIContextCreate(ctypes.byref(handle))
             if result != ResultCode.RESULT_OK:
@@ -61,12 +76,18 @@ class Api:
 
     def close_context(self):
         """Ends this Api's context (disposed of as by zelAPIDispose); the calls go to the default context again."""
-        with self._command_lock, self._exchange_lock:
+        with self._command_lock:
             if self.context is not None:
+                self.detach_events()
                 with self._ring_lock:
                     self._notifications.extend(self._read_ring())  # its last words stay readable here
                 self.raw.zelxAPIContextDestroy(self.context)
                 self.context = None
+
+    @property
+    def handle(self):
+        """The context the calls go to, as a handle (the default context's too)."""
+        return self.context if self.context is not None else self._default_context
 
     def _function(self, name):
         """The export of that name on this Api's context: itself, or its zelx... twin with the context first."""
@@ -83,11 +104,6 @@ class Api:
         return self._command_lock
 
     @property
-    def exchange_lock(self):
-        """Held by the data exchange while it runs and reads what it posted."""
-        return self._exchange_lock
-
-    @property
     def link_cause(self):
         """What dropped the link ("ERROR: Connection has timed out."), until the next connection; or None."""
         return self._link_cause
@@ -96,74 +112,60 @@ class Api:
 
     def call(self, name, *arguments, check=True):
         """Calls an export; returns its result code. With check, a code other
-        than RESULT_OK raises the TrelkError of its class, carrying the newest
-        notification the call posted (and an OfflineError what dropped the link)."""
-        result, posted = self._call(name, arguments)
-        if check and result != ResultCode.RESULT_OK:
-            raise self.error(result, name, posted[-1] if posted else None)
-        return result
-
-    def error(self, result, call, notification, message=None):
-        """The TrelkError of the result's class; an OfflineError carries the link's cause."""
-        cause = self._link_cause if result == ResultCode.RESULT_OFFLINE else None
-        return error_for(result, call, notification, message, cause=cause)
-
-    def _call(self, name, arguments):
+        than RESULT_OK raises the TrelkError of its class with the call's typed
+        error (and an OfflineError with what dropped the link)."""
         function = self._function(name)
-        path = _library.path_of(name)
-        if path == _library.COMMAND_PATH:
-            return self._call_command(name, function, arguments)
-        if name == "zelCmdDataExchange":
-            return self._call_exchange(function)
-        # The rest of the exchange path and the calls of neither path post nothing.
-        return function(*arguments), []
-
-    def _call_command(self, name, function, arguments):
-        with self._command_lock:
-            with self._ring_lock:
-                self._command_running = True
-            result = None
-            try:
+        if _library.path_of(name) == _library.COMMAND_PATH:
+            with self._command_lock:
                 result = function(*arguments)
-            finally:
-                # An exchange under way ends first and takes its own words out.
-                with self._exchange_lock, self._ring_lock:
-                    posted = self._handed_to_command + self._read_ring()
-                    self._handed_to_command = []
-                    self._command_running = False
-                    self._notifications.extend(posted)
+                failure = self.last_error() if result != ResultCode.RESULT_OK else None
+                self._take_ring()
             if result == ResultCode.RESULT_OK and name in ("zelAPIConnect", "zelAPIInitialize"):
                 self._link_cause = None
-            return result, posted
+        else:
+            result = function(*arguments)
+            failure = self.last_error() if result != ResultCode.RESULT_OK else None
+            if result != ResultCode.RESULT_OK:
+                self._take_ring()
+        if check and result != ResultCode.RESULT_OK:
+            raise self._error_from(result, name, failure)
+        return result
 
-    def _call_exchange(self, function):
-        with self._exchange_lock:
-            self._exchange_generation += 1
-            try:
-                result = function()
-                posted = []
-                if result != ResultCode.RESULT_OK:
-                    posted = self._take_exchange_words()
-                    online = ctypes.c_uint8(0)
-                    self._function("zelStatusIsOnline")(ctypes.byref(online))
-                    if posted and not online.value and self._link_cause is None:
-                        self._link_cause = reason(posted)
-                return result, posted
-            finally:
-                self._exchange_generation += 1
+    def last_error(self):
+        """The calling thread's last failed call on this Api's context, as the library's TRELKError."""
+        error = _library.ErrorStruct()
+        error.size = ctypes.sizeof(error)
+        self.raw.zelxAPIGetLastError(self.handle, ctypes.byref(error))
+        return error
 
-    def _take_exchange_words(self):
-        """The failed exchange's notifications, oldest first; the words of a
-        command that ended at the same moment go to that command."""
+    def _error_from(self, result, name, failure, message=None):
+        text = failure.text.decode("utf-8", "replace").rstrip("\n") if failure is not None else ""
+        typed = {}
+        if failure is not None:
+            typed = dict(controller_code=failure.controllerCode if failure.hasControllerCode else None,
+                         operation=failure.operation.decode() or None,
+                         axis=failure.axis if failure.axis >= 0 else None,
+                         port=failure.port if failure.port >= 0 else None)
+        return self.error(result, name, text or None, message, **typed)
+
+    def error(self, result, call, notification, message=None, **typed):
+        """The TrelkError of the result's class; an OfflineError carries the link's cause."""
+        cause = self._cause_of_loss() if result == ResultCode.RESULT_OFFLINE else None
+        return error_for(result, call, notification, message, cause=cause, **typed)
+
+    def _cause_of_loss(self):
+        # A link seen up that the call found down: its link-down event is already on its way.
+        with self._link_changed:
+            if self._events is not None and self._link_up:
+                self._link_changed.wait_for(lambda: not self._link_up, LINK_CAUSE_WAIT)
+            return self._link_cause
+
+    def _take_ring(self):
+        """The notifications the library kept, into the history (events bring them while attached)."""
+        if self._events is not None:
+            return
         with self._ring_lock:
-            read = self._read_ring()
-            if self._command_running:
-                mine = [text for text in read if _library.is_exchange_text(text)]
-                self._handed_to_command.extend(text for text in read if not _library.is_exchange_text(text))
-            else:
-                mine = read
-            self._notifications.extend(mine)
-            return mine
+            self._notifications.extend(self._read_ring())
 
     def _read_ring(self):
         """Takes every unread notification out of the library (it hands them out
@@ -178,6 +180,73 @@ class Api:
             batch.append(buffer.raw[: length.value].decode("utf-8", "replace").rstrip("\n"))
         batch.reverse()
         return batch
+
+    # ---- events ---------------------------------------------------------------
+
+    def attach_events(self, handler, kinds=("notification", "link_up", "link_down", "armed", "disarmed",
+                                            "move_finished", "status")):
+        """Registers for the library's events of these kinds; handler(Event) runs on
+        a Python thread of the binding, one event after another. While attached the
+        notification history comes from the events (none is lost to the library's
+        ring of ten). Replaces an earlier handler."""
+        self.detach_events()
+        mask = 0
+        for kind in set(kinds) | {"notification", "link_up", "link_down"}:
+            mask |= _library.EVENT_KINDS[kind]
+        pending = queue.SimpleQueue()
+
+        def take(event, _user):
+            # On the library's event thread: a copy into the queue, nothing more.
+            e = event.contents
+            pending.put(Event(_library.EVENT_NAMES.get(e.kind, e.kind), e.result, e.axis if e.axis >= 0 else None,
+                              e.sequenceId, _library.CAUSES.get(e.cause, e.cause), e.number, e.timeMicroseconds,
+                              (e.text or b"").decode("utf-8", "replace").rstrip("\n")))
+
+        callback = _library.EVENT_CALLBACK(take)
+        wanted = set(kinds)
+        thread = threading.Thread(target=self._hand_on, args=(pending, handler, wanted), name="trelk-events",
+                                  daemon=True)
+        with self._ring_lock:
+            self._notifications.extend(self._read_ring())
+        self._events = (callback, pending, thread)
+        with self._link_changed:
+            self._link_up = self.online()  # a link already up brings no link-up event now
+        thread.start()
+        result = self.raw.zelxAPISetEventCallback(self.handle, callback, None, mask)
+        if result != ResultCode.RESULT_OK:
+            self.detach_events()
+            raise error_for(result, "zelxAPISetEventCallback", None)
+
+    def detach_events(self):
+        """Unregisters; returns once no event is handed on any more."""
+        if self._events is None:
+            return
+        callback, pending, thread = self._events
+        self.raw.zelxAPISetEventCallback(self.handle, _library.EVENT_CALLBACK(), None, 0)
+        pending.put(None)
+        if thread is not threading.current_thread():
+            thread.join()
+        self._events = None
+        with self._link_changed:
+            self._link_up = False
+            self._link_changed.notify_all()
+
+    def _hand_on(self, pending, handler, wanted):
+        while True:
+            event = pending.get()
+            if event is None:
+                return
+            if event.kind == "notification":
+                with self._ring_lock:
+                    self._notifications.append(event.text)
+            elif event.kind in ("link_up", "link_down"):
+                with self._link_changed:
+                    self._link_up = event.kind == "link_up"
+                    if event.kind == "link_down" and event.cause != "disconnect":
+                        self._link_cause = event.text or None
+                    self._link_changed.notify_all()
+            if event.kind in wanted:
+                handler(event)
 
     def notifications(self):
         """Every notification seen so far (the last NOTIFICATIONS_KEPT), oldest first."""
@@ -214,12 +283,17 @@ class Api:
         self.call("zelAPIDispose")
 
     def exchange(self):
-        """One status exchange; returns the result code without raising."""
-        return self.exchange_reporting()[0]
+        """One status exchange of the caller's own; returns the result code without raising."""
+        return self.call("zelCmdDataExchange", check=False)
 
-    def exchange_reporting(self):
-        """One status exchange: its result code and the notifications it posted, oldest first."""
-        return self._call("zelCmdDataExchange", ())
+    def start_exchange(self, period_us, realtime=False):
+        """The library's own exchange thread every period_us microseconds."""
+        result = self.raw.zelxAPIStartExchange(self.handle, int(period_us), _library.EXCHANGE_REALTIME if realtime else 0)
+        if result != ResultCode.RESULT_OK:
+            raise self._error_from(result, "zelxAPIStartExchange", self.last_error())
+
+    def stop_exchange(self):
+        self.raw.zelxAPIStopExchange(self.handle)
 
     # ---- commands -------------------------------------------------------------
 
@@ -322,16 +396,21 @@ class Api:
 
     def status(self):
         """Every field of the committed status, all from one status reply: read
-        again when an exchange committed a newer reply halfway through."""
+        again when a newer reply was committed halfway through."""
+        status = None
         for _ in range(STATUS_READ_TRIES):
-            generation = self._exchange_generation
-            if generation % 2 == 0:
-                status = self._read_status()
-                if self._exchange_generation == generation:
-                    return status
+            before = self._replies_committed()
+            status = self._read_status()
+            if self._replies_committed() == before:
+                return status
             time.sleep(0)
-        with self._exchange_lock:
-            return self._read_status()
+        return status
+
+    def _replies_committed(self):
+        raw = _library.LinkStatisticsStruct()
+        raw.size = ctypes.sizeof(raw)
+        self._function("zelStatusGetLinkStatistics")(ctypes.byref(raw))
+        return raw.repliesCommitted
 
     def _read_status(self):
         axes = tuple(

@@ -6,9 +6,11 @@
 
 On entering the block the library is reset, the configuration loaded and the
 controller connected (which downloads the configuration and disarms). While
-connected, a thread calls zelCmdDataExchange every cycle period; it keeps its
-period beside commands from any number of threads (the binding keeps to the
-library's two paths, see trelk.api). On leaving the block, also by an exception
+connected, the library's own exchange thread exchanges the status every cycle
+period, on absolute deadlines, beside commands from any number of threads; what
+happens (link lost, a disarm, a move finished) comes as the library's events,
+which controller.on(kind, function) hands on to the caller on a Python thread
+of the binding. On leaving the block, also by an exception
 or Ctrl-C (KeyboardInterrupt), and at the interpreter's exit for a Controller
 never closed, motion still in progress is cancelled, the drives are disarmed and
 the controller is disconnected.
@@ -19,8 +21,9 @@ import threading
 import time
 import weakref
 
-from .api import Api, reason
-from .errors import MoveEndedShortError, NoResponseError, ResultCode, SoftLimitError, TrelkError
+from . import library as _library
+from .api import Api
+from .errors import MoveEndedShortError, NoResponseError, ResultCode, SoftLimitError, TrelkError, error_for
 from .jog import Jog
 from .soft_limits import read_soft_limits
 from .status import AXIS_COUNT, AXIS_NAMES, axis_index
@@ -38,8 +41,6 @@ HOMING_TIMEOUT = 60.0
 # or the axis was seen in motion, a homing is not taken as done.
 HOMING_SETTLE = 0.2
 CONNECT_RETRY_PAUSE = 0.05
-# An exchange this many periods behind its rhythm starts it afresh.
-LATE_PERIODS = 5
 # A move is done at its target within this many counts (the library's own
 # threshold for an axis that stands).
 ARRIVAL_TOLERANCE_COUNTS = 4
@@ -70,9 +71,10 @@ class Controller:
         self._own_context = not isinstance(library, Api)
         self.api = library if isinstance(library, Api) else Api(library)
         self._changed = threading.Condition()
-        self._exchanges = 0
-        self._stop = threading.Event()
-        self._thread = None
+        self._exchanges = 0  # status replies committed since the connection, as the status events count them
+        self._exchanging = False  # the library's thread exchanges and the link is up
+        self._handlers = {}  # event kind -> the caller's functions (on)
+        self._last_disarm = None  # the newest disarm event the controller made by itself
         self._background_error = None
         self._disarm_expected = False  # set by a disarm asked for, cleared by the exchange that sees it
         self._next_sequence_id = 1
@@ -101,7 +103,7 @@ class Controller:
         connects again (the configuration is downloaded again, the drives disarmed);
         on one that is online it does nothing."""
         if self._holds_connection:
-            if self._thread is not None and self._thread.is_alive() and self.api.online():
+            if self._exchanging and self.api.online():
                 return
             self._stop_exchange()
             self.api.disconnect()
@@ -198,64 +200,68 @@ class Controller:
         except TrelkError as error:
             failures.append(error)
 
-    # ---- background exchange ---------------------------------------------------
+    # ---- the library's exchange and its events --------------------------------
 
     def _start_exchange(self):
-        self._stop.clear()
         self._background_error = None
-        self._thread = threading.Thread(target=self._exchange_loop, name="trelk-exchange", daemon=True)
-        self._thread.start()
+        self._last_disarm = None
+        self.api.attach_events(self._take_event)
+        self.api.start_exchange(self.cycle_ms * 1000)
+        with self._changed:
+            self._exchanging = True
+            self._changed.notify_all()
 
     def _stop_exchange(self):
-        self._stop.set()
-        if self._thread is not None:
-            self._thread.join()
-            self._thread = None
+        self.api.stop_exchange()
+        self.api.detach_events()
+        with self._changed:
+            self._exchanging = False
+            self._changed.notify_all()
 
-    def _exchange_loop(self):
-        period = self.cycle_ms / 1000.0
-        next_time = time.monotonic()
-        while not self._stop.is_set():
-            result, posted = self.api.exchange_reporting()
-            ended = self._take_result(result, posted)
-            with self._changed:
+    def on(self, kind, function):
+        """Calls function(event) for every event of kind ("notification", "link_up",
+        "link_down", "armed", "disarmed", "move_finished", "status"; see trelk.Event),
+        on the binding's event thread, one event after another: a slow function
+        delays later events, never the exchange. Returns function (so it serves as
+        a decorator); off(kind, function) ends it."""
+        if kind not in _library.EVENT_KINDS:
+            raise ValueError(f"no event kind {kind!r}; the kinds: {', '.join(_library.EVENT_KINDS)}")
+        with self._changed:
+            self._handlers.setdefault(kind, []).append(function)
+        return function
+
+    def off(self, kind, function):
+        with self._changed:
+            if function in self._handlers.get(kind, []):
+                self._handlers[kind].remove(function)
+
+    def _take_event(self, event):
+        """On the binding's event thread: the session's own bookkeeping, then the caller's functions."""
+        with self._changed:
+            if event.kind == "status":
                 self._exchanges += 1
                 self._exchange_time = time.monotonic()
-                self._changed.notify_all()
-            if ended:
-                return
-            # A late wake-up is made up on the next cycles (the period holds on average);
-            # after a long stall the rhythm starts afresh instead of catching up in a burst.
-            next_time += period
-            if next_time < time.monotonic() - LATE_PERIODS * period:
-                next_time = time.monotonic()
-            self._stop.wait(max(0.0, next_time - time.monotonic()))
+            elif event.kind == "disarmed":
+                self._take_disarm(event)
+            elif event.kind == "link_down" and event.cause != "disconnect":
+                self._exchanging = False
+                if self._background_error is None:
+                    self._background_error = error_for(event.result, "zelCmdDataExchange", event.text or None,
+                                                       _LINK_DOWN_MESSAGES.get(event.cause, "the link was lost"),
+                                                       cause=event.text or None)
+            self._changed.notify_all()
+            handlers = list(self._handlers.get(event.kind, ()))
+        for handler in handlers:
+            handler(event)
 
-    def _take_result(self, result, posted):
-        """Records what an exchange reported; True when the link is gone."""
-        if result == ResultCode.RESULT_OK:
-            # A disarm asked for while already disarmed brings no transition to use the expectation up.
-            if self._disarm_expected and not self.api.armed():
-                self._disarm_expected = False
-            return False
-        online = self.api.online()
-        if result == ResultCode.RESULT_CONTROLLER_ERROR and online:
-            if self._disarm_expected:
-                self._disarm_expected = False
-                return False
-            message = "the controller disarmed by itself"
-        elif result == ResultCode.RESULT_OFFLINE:
-            message = "the link to the controller was lost"
-        elif result == ResultCode.RESULT_SESSION_MISMATCH:
-            message = "the controller answered for another session; link closed"
-        elif result == ResultCode.RESULT_CONTROLLER_ERROR:
-            message = "the controller refused this host's firmware version; link closed"
-        else:
-            message = "the status exchange failed"
+    def _take_disarm(self, event):
+        if event.cause == "host" or self._disarm_expected:
+            self._disarm_expected = False
+            return
+        self._last_disarm = event
         if self._background_error is None:
-            # Its error says why ("ERROR: Connection has timed out."), not that the link closed.
-            self._background_error = self.api.error(result, "zelCmdDataExchange", reason(posted), message)
-        return not online
+            self._background_error = error_for(ResultCode.RESULT_CONTROLLER_ERROR, "zelCmdDataExchange",
+                                               event.text or None, "the controller disarmed: " + disarm_reason(event))
 
     def exchange_stamp(self):
         """(number of exchanges so far, time.monotonic() of the newest)."""
@@ -268,7 +274,7 @@ class Controller:
         with self._changed:
             while self._exchanges <= after:
                 remaining = deadline - time.monotonic()
-                if remaining <= 0 or self._thread is None or not self._thread.is_alive():
+                if remaining <= 0 or not self._exchanging:
                     break
                 self._changed.wait(remaining)
             return self._exchanges, self._exchange_time
@@ -289,7 +295,7 @@ class Controller:
             if condition():
                 return True
             remaining = deadline - time.monotonic()
-            if remaining <= 0 or self._thread is None or not self._thread.is_alive():
+            if remaining <= 0 or not self._exchanging:
                 return condition()
             with self._changed:
                 if self._exchanges == seen:
@@ -385,8 +391,13 @@ class Controller:
         if abs(position - target) * scale <= ARRIVAL_TOLERANCE_COUNTS:
             return
         at = limits.at(position, ARRIVAL_TOLERANCE_COUNTS) if limits else None
-        why = f"it stopped at {limits.describe(*at)}" if at else \
-            "it was stopped short (cancelled, a limit switch, or by the controller)"
+        disarm = self._last_disarm
+        if at:
+            why = f"it stopped at {limits.describe(*at)}"
+        elif disarm is not None and not self.api.armed():
+            why = "cut short by " + disarm_reason(disarm)
+        else:
+            why = "it was stopped short (cancelled, or by the controller)"
         raise MoveEndedShortError("zelCmdExecuteMove",
                                   f"the move of {AXIS_NAMES[index]} to {target:.4f} ended at {position:.4f}: {why}",
                                   position, target, at[0] if at else None)
@@ -512,6 +523,27 @@ class Controller:
 
     def _no_effect(self, call, message):
         return NoResponseError(ResultCode.RESULT_NO_RESPONSE, call, self.api.newest_notification(), message)
+
+
+_LINK_DOWN_MESSAGES = {
+    "link_timeout": "the link to the controller was lost",
+    "session_mismatch": "the controller answered for another session; link closed",
+    "firmware_refused": "the controller refused this host's firmware version; link closed",
+}
+
+
+def disarm_reason(event):
+    """What a disarm event of the controller's own says, in words ("a following-error trip on axis A")."""
+    axis = AXIS_NAMES[event.axis] if event.axis is not None and 0 <= event.axis < AXIS_COUNT else None
+    if event.cause == "following_error":
+        return f"a following-error trip on axis {axis}"
+    if event.cause == "estop":
+        return "the E-stop"
+    if event.cause == "watchdog":
+        return "the controller's watchdog"
+    if event.cause == "limit_switch":
+        return f"a limit switch of axis {axis}"
+    return "the controller itself"
 
 
 def _move_time(distance, speed, accel):

@@ -15,15 +15,20 @@ class ResultCode(enum.IntEnum):
     RESULT_SESSION_MISMATCH = 6
     RESULT_CONFIG_ERROR = 7
     RESULT_INTERNAL_ERROR = 8
+    RESULT_WOULD_DEADLOCK = 9
 
 
 class TrelkError(Exception):
     """A call failed. code is the ResultCode (its name: code.name), call the
-    export or step that failed, notification the newest notification the
-    call posted (the words saying why), or None; cause, for an OfflineError,
-    what dropped the link ("ERROR: Connection has timed out."), or None."""
+    export or step that failed, notification the notification the call posted
+    (the words saying why), or None; cause, for an OfflineError, what dropped
+    the link ("ERROR: Connection has timed out."), or None. From the library's
+    typed error: controller_code, the controller's own error code when it
+    refused (else None), operation, the export's name as called ("zelxCmdArm"),
+    and axis and port, the axis or port the call concerned (else None)."""
 
-    def __init__(self, code, call, notification=None, message=None, cause=None):
+    def __init__(self, code, call, notification=None, message=None, cause=None, controller_code=None,
+                 operation=None, axis=None, port=None):
         try:
             code = ResultCode(code)
             name = code.name
@@ -33,6 +38,10 @@ class TrelkError(Exception):
         self.call = call
         self.notification = notification
         self.cause = cause
+        self.controller_code = controller_code
+        self.operation = operation
+        self.axis = axis
+        self.port = port
         text = message or f"{call} failed"
         text += f": {name}"
         if notification:
@@ -80,6 +89,11 @@ class InternalError(TrelkError):
     """RESULT_INTERNAL_ERROR: the library failed inside itself (out of memory)."""
 
 
+class WouldDeadlockError(TrelkError):
+    """RESULT_WOULD_DEADLOCK: called from inside the library's event callback where it
+    would wait for that callback (never from a function given to Controller.on)."""
+
+
 _BY_CODE = {
     ResultCode.RESULT_OFFLINE: OfflineError,
     ResultCode.RESULT_WRONG_ARM_STATE: WrongArmStateError,
@@ -89,6 +103,7 @@ _BY_CODE = {
     ResultCode.RESULT_SESSION_MISMATCH: SessionMismatchError,
     ResultCode.RESULT_CONFIG_ERROR: ConfigError,
     ResultCode.RESULT_INTERNAL_ERROR: InternalError,
+    ResultCode.RESULT_WOULD_DEADLOCK: WouldDeadlockError,
 }
 
 
@@ -112,10 +127,11 @@ class MoveEndedShortError(ControllerError):
         self.limit = limit
 
 
-def error_for(code, call, notification=None, message=None, cause=None):
-    """The exception of the class that belongs to the code."""
+def error_for(code, call, notification=None, message=None, cause=None, **typed):
+    """The exception of the class that belongs to the code; typed: controller_code,
+    operation, axis, port (from the library's typed error)."""
     try:
         cls = _BY_CODE.get(ResultCode(code), TrelkError)
     except ValueError:
         cls = TrelkError
-    return cls(code, call, notification, message, cause)
+    return cls(code, call, notification, message, cause, **typed)

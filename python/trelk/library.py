@@ -151,6 +151,12 @@ PROTOTYPES = (
 _context = ctypes.c_void_p
 # The functions that make and end contexts, then the twin of every export above,
 # which takes a context first and otherwise the same arguments.
+# The functions of contexts alone (no plain twin): making and ending contexts, the
+# default context's handle, the typed last error, events and the library's own exchange.
+CONTEXT_FUNCTIONS = (
+    "zelxAPIContextCreate", "zelxAPIContextDestroy", "zelxAPIDefaultContext", "zelxAPIGetLastError",
+    "zelxAPISetEventCallback", "zelxAPIStartExchange", "zelxAPIStopExchange",
+)
 PROTOTYPES += (
     ("zelxAPIContextCreate", (ctypes.POINTER(_context),)),
     ("zelxAPIContextDestroy", (_context,)),
@@ -171,6 +177,8 @@ NO_PATH = None  # callable from any thread at any time
 def path_of(name):
     """The library's path an export belongs to: EXCHANGE_PATH, COMMAND_PATH or NO_PATH.
     A zelx... twin is on the path of its export, within its context."""
+    if name in CONTEXT_FUNCTIONS:
+        return NO_PATH
     if name.startswith("zelx"):
         name = "zel" + name[len("zelx"):]
     if name in ("zelCmdDataExchange", "zelCmdSetDigitalOutput") or name.startswith("zelStatus"):
@@ -180,30 +188,23 @@ def path_of(name):
     return COMMAND_PATH
 
 
-# What the data exchange posts when it fails (the link lost or refused, a disarm
-# the controller made by itself). No command posts these words; the binding tells
-# the exchange's notifications from a command's by them only when both ended at
-# the same moment (the library's notifications name no path).
-EXCHANGE_TEXTS = (
-    "ERROR: Data Exchange Failed.",
-    "ERROR: Connection has timed out.",
-    "Firmware Version Mismatch",
-    "ERROR: Session ID Mismatch.",
-    "is offline",
-    "ERROR: Following Error Limit Exceeded",
-    "ERROR: ESTOP Switch Triggered",
-    "ERROR: FIFO Overflow.",
-    "ERROR: Motion Buffer out of sequence",
-    "ERROR: DAC Watchdog Triggered.",
-    "ERROR: Limit Switch Low Triggered",
-    "ERROR: Limit Switch High Triggered",
-    "ERROR: Connection Timed out",
-    "ERROR: Disarmed Drives unexpectedly.",
-)
-
-
-def is_exchange_text(text):
-    return any(words in text for words in EXCHANGE_TEXTS)
+# Event kinds (TRELK_EVENT_... of the header), each a bit, by the names the binding gives them.
+EVENT_KINDS = {
+    "notification": 0x01,
+    "link_up": 0x02,
+    "link_down": 0x04,
+    "armed": 0x08,
+    "disarmed": 0x10,
+    "move_finished": 0x20,
+    "status": 0x40,
+}
+EVENT_NAMES = {bit: name for name, bit in EVENT_KINDS.items()}
+# TRELK_CAUSE_... of the header.
+CAUSES = {
+    0: None, 1: "host", 2: "estop", 3: "following_error", 4: "watchdog", 5: "limit_switch", 6: "other",
+    7: "link_timeout", 8: "firmware_refused", 9: "session_mismatch", 10: "disconnect", 11: "done", 12: "cut_short",
+}
+EXCHANGE_REALTIME = 0x1
 
 
 class LibraryNotFound(OSError):

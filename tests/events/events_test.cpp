@@ -31,8 +31,11 @@ class Events : public EventSession {
 protected:
     void ArmWithEvents() {
         ASSERT_EQ(zelxCmdArm(context, 7), RESULT_OK) << Joined();
+        // The newest link event says armed (notifications may come before or after it).
         ASSERT_TRUE(recorder.WaitFor([](const std::vector<SeenEvent>& events) {
-            return !events.empty() && events.back().kind == TRELK_EVENT_ARMED;
+            for (auto event = events.rbegin(); event != events.rend(); ++event)
+                if ((event->kind & LINK_EVENTS) != 0) return event->kind == TRELK_EVENT_ARMED;
+            return false;
         })) << Describe(recorder.Of(LINK_EVENTS));
     }
     // A move long enough to be under way when the test cuts it short.
