@@ -619,10 +619,30 @@ TEST_F(TrelkctlTest, ControllerDisarmingByItselfEndsTheSessionWithItsReason) {
     const std::optional<int> exitStatus = process.WaitForExit(std::chrono::seconds(20));
     ASSERT_TRUE(exitStatus.has_value()) << process.Stdout();
     EXPECT_EQ(*exitStatus, 4);
-    EXPECT_NE(process.Stderr().find("move X 500 --speed 600: the controller disarmed by itself"), std::string::npos)
+    EXPECT_NE(process.Stderr().find("move X 500 --speed 600: the controller disarmed by itself: the E-stop"),
+              std::string::npos)
         << process.Stderr();
     ExpectInOrder(process.Stdout(), {"> move X 500", "ERROR: ESTOP Switch Triggered", "TRELK is offline"});
     EXPECT_EQ(process.Stdout().find("axis  position"), std::string::npos);
+    EXPECT_TRUE(SessionClosed());
+}
+
+TEST_F(TrelkctlTest, AFollowingErrorTripIsNamedWithItsAxisNotAsALimit) {
+    StartSimulator();
+    ChildProcess process(folder_, "trelkctl");
+    ASSERT_TRUE(process.Start(TRELKCTL_PROGRAM, {"--config", TRELK_TOOLS_TEST_CONFIG, "arm", "move", "Y", "500", "--speed", "600",
+                               "status"}));
+    ASSERT_TRUE(Eventually([&] { return simulator_->Moving(1); })) << process.Stdout() << process.Stderr();
+    constexpr std::uint32_t FOLLOW_ERROR_Y = 1u << (8 + 1);
+    simulator_->ControllerDisarm(FOLLOW_ERROR_Y, 0);
+
+    const std::optional<int> exitStatus = process.WaitForExit(std::chrono::seconds(20));
+    ASSERT_TRUE(exitStatus.has_value()) << process.Stdout();
+    EXPECT_EQ(*exitStatus, 4);
+    EXPECT_NE(process.Stderr().find("the controller disarmed by itself: a following-error trip on axis Y"),
+              std::string::npos)
+        << process.Stderr();
+    EXPECT_EQ(process.Stderr().find("limit"), std::string::npos) << process.Stderr();
     EXPECT_TRUE(SessionClosed());
 }
 

@@ -1,6 +1,5 @@
 #include "tools/trelkctl/refusal_codes.h"
 
-#include <cstdlib>
 
 #include "TRELKMotionControlAPI.h"
 #include "platform/clock.h"
@@ -34,10 +33,7 @@ constexpr Refusal REFUSALS[] = {
     {315, "DAC voltage outside 0.00 V to 10.00 V"},
 };
 
-constexpr const char ERROR_CODE_MARK[] = "ErrorCode: (";
-
 Output* echo = nullptr;
-constexpr const char CANCEL_FAILED[] = "ERROR: Cancel Motion Failed.";
 
 }  // namespace
 
@@ -46,20 +42,6 @@ std::string RefusalMeaning(std::uint32_t code) {
         if (refusal.code == code) return refusal.meaning;
     }
     return "";
-}
-
-std::string ExplainRefusal(const std::string& notification) {
-    const std::size_t mark = notification.find(ERROR_CODE_MARK);
-    if (mark == std::string::npos) return "";
-    const char* digits = notification.c_str() + mark + sizeof ERROR_CODE_MARK - 1;
-    char* end = nullptr;
-    // The cancel's notification shows the code in hexadecimal, every other one in decimal.
-    const int base = notification.rfind(CANCEL_FAILED, 0) == 0 ? 16 : 10;
-    const unsigned long code = std::strtoul(digits, &end, base);
-    if (end == digits || *end != ')') return "";
-    const std::string meaning = RefusalMeaning(static_cast<std::uint32_t>(code));
-    if (meaning.empty()) return "";
-    return "controller error " + std::to_string(code) + ": " + meaning;
 }
 
 std::vector<std::string> UnreadNotifications() {

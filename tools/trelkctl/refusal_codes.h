@@ -12,10 +12,6 @@ namespace trelkctl {
 // The meaning of a documented error code; "" for any other.
 std::string RefusalMeaning(std::uint32_t code);
 
-// "controller error 102: ..." for a refusal notification of the library that names a
-// documented code ("... ErrorCode: (102)", hexadecimal for a cancel); "" otherwise.
-std::string ExplainRefusal(const std::string& notification);
-
 // The library's unread notifications, newest first; reading consumes them.
 std::vector<std::string> UnreadNotifications();
 

@@ -23,14 +23,17 @@ constexpr auto CONNECT_RETRY_PAUSE = std::chrono::milliseconds(50);
 
 void Require(std::int32_t code, const std::string& message) {
     if (code == RESULT_OK) return;
-    if (code == RESULT_CONTROLLER_ERROR) {
-        // The newest notification that names an error code is the refusal's (a DAC
-        // refusal posts a second text after it).
-        for (const std::string& text : UnreadNotifications()) {
-            if (text.find("ErrorCode: (") == std::string::npos) continue;
-            const std::string why = ExplainRefusal(text);
-            if (!why.empty()) throw SessionFailure(code, message + " (" + why + ")");
-            break;
+    // The library's typed record of this thread's failed call: the controller's own
+    // code as a number, whatever words the notification put it in.
+    TRELKContext* context = nullptr;
+    TRELKError error{};
+    error.size = sizeof error;
+    if (code == RESULT_CONTROLLER_ERROR && zelxAPIDefaultContext(&context) == RESULT_OK &&
+        zelxAPIGetLastError(context, &error) == RESULT_OK && error.result == code && error.hasControllerCode) {
+        const std::string meaning = RefusalMeaning(error.controllerCode);
+        if (!meaning.empty()) {
+            throw SessionFailure(code,
+                                 message + " (controller error " + std::to_string(error.controllerCode) + ": " + meaning + ")");
         }
     }
     throw SessionFailure(code, message);
@@ -125,7 +128,7 @@ bool Session::Connect(Clock::time_point deadline) {
             zelAPIConnect(options_.serialFilter.c_str(), options_.cyclePeriodMs, options_.linkTimeoutMs);
         DrainNotifications();
         if (result == RESULT_OK) {
-            nextExchange_ = Clock::now();
+            Require(exchange_.Start(cycle_), "cannot start the library's exchange thread");
             try {
                 Settle();
                 takenOver_ = false;  // a mismatch while the session came up was none of this one's
@@ -166,26 +169,26 @@ bool Session::Connect(Clock::time_point deadline) {
 }
 
 void Session::Exchange() {
-    const std::int32_t result = zelCmdDataExchange();
     DrainNotifications();
-    switch (result) {
-        case RESULT_OK:
-            return;
-        case RESULT_CONTROLLER_ERROR:
-            if (!Online()) {
-                throw SessionFailure(result, "the controller refused this host's firmware version; link closed");
-            }
-            if (disarmExpected_) {
+    while (const std::optional<LinkEvent> event = exchange_.TakeEvent()) {
+        if (event->kind == TRELK_EVENT_DISARMED) {
+            if (event->cause == TRELK_CAUSE_HOST || disarmExpected_) {
                 disarmExpected_ = false;
-                return;
+                continue;
             }
-            throw SessionFailure(result, "the controller disarmed by itself (reasons in the notifications above)");
-        case RESULT_OFFLINE:
-            throw SessionFailure(result, "the link to the controller was lost");
-        case RESULT_SESSION_MISMATCH:
-            throw SessionFailure(result, SessionMismatch());
-        default:
-            throw SessionFailure(result, "the status exchange failed");
+            throw SessionFailure(RESULT_CONTROLLER_ERROR, "the controller disarmed by itself: " + DisarmReason(*event));
+        }
+        switch (event->cause) {
+            case TRELK_CAUSE_LINK_TIMEOUT:
+                throw SessionFailure(RESULT_OFFLINE, "the link to the controller was lost");
+            case TRELK_CAUSE_FIRMWARE_REFUSED:
+                throw SessionFailure(RESULT_CONTROLLER_ERROR,
+                                     "the controller refused this host's firmware version; link closed");
+            case TRELK_CAUSE_SESSION_MISMATCH:
+                throw SessionFailure(RESULT_SESSION_MISMATCH, SessionMismatch());
+            default:
+                break;  // this host's own disconnect
+        }
     }
 }
 
@@ -214,17 +217,14 @@ std::string Session::SessionMismatch() {
 bool Session::RunUntil(Clock::time_point deadline, const std::function<bool()>& done) {
     for (;;) {
         StopIfAsked();
-        Clock::time_point now = Clock::now();
-        if (now >= nextExchange_) {
-            Exchange();
+        // The library's thread exchanges; this waits for what it brings, a cycle at the most.
+        const bool committed = exchange_.WaitForStatus(std::min(Clock::now() + cycle_, deadline));
+        Exchange();
+        if (committed) {
             for (const auto& observer : exchangeObservers_) observer();
-            // After a command that blocked for a while, resume the rhythm instead of catching up in a burst.
-            nextExchange_ = std::max(nextExchange_ + cycle_, now);
         }
         if (done && done()) return true;
-        now = Clock::now();
-        if (now >= deadline) return false;
-        std::this_thread::sleep_until(std::min(nextExchange_, deadline));
+        if (Clock::now() >= deadline) return false;
     }
 }
 
@@ -370,6 +370,7 @@ void Session::Abort() {
 }
 
 void Session::Disconnect() {
+    exchange_.Stop();
     if (!Online()) return;
     zelAPIDisconnect();
     DrainNotifications();

@@ -12,6 +12,7 @@
 
 #include "tools/trelkctl/command_line.h"
 #include "tools/trelkctl/config_check.h"
+#include "tools/trelkctl/library_exchange.h"
 #include "tools/trelkctl/output.h"
 
 namespace trelkctl {
@@ -118,6 +119,8 @@ private:
     bool QuitRequested();
     // Connection attempts until one comes up (true) or the deadline passes while offline (false).
     bool Connect(Clock::time_point deadline);
+    // What the library's exchange thread brought since the last call: a link lost or
+    // a disarm unasked throws SessionFailure.
     void Exchange();
     std::string SessionMismatch();
     void Disconnect();
@@ -126,7 +129,6 @@ private:
     SessionOptions options_;
     Output& output_;
     std::chrono::milliseconds cycle_;
-    Clock::time_point nextExchange_{};
     Clock::time_point motionDeadline_{};
     bool motionLeftRunning_ = false;
     bool disarmExpected_ = false;
@@ -138,6 +140,8 @@ private:
     std::vector<std::function<void()>> exchangeObservers_;
     Clock::time_point exchangeDeadline_{};
     ConfigCheck configuration_;
+    // The library's own exchange thread, from the connection on.
+    LibraryExchange exchange_;
 };
 
 // Throws SessionFailure with the message when code is not RESULT_OK.

@@ -1,0 +1,59 @@
+#pragma once
+// The session's status exchange as the library's own thread runs it: trelkctl
+// starts it once connected, and learns from the library's events what a cycle
+// brought (a status committed, the link lost, a disarm) instead of exchanging
+// and parsing notifications itself.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "TRELKMotionControlAPI.h"
+
+namespace trelkctl {
+
+// A link-down or disarm event, copied out of the callback.
+struct LinkEvent {
+    std::uint32_t kind = 0;
+    std::int32_t result = RESULT_OK;
+    std::uint32_t cause = TRELK_CAUSE_NONE;
+    std::int32_t axis = -1;
+    std::string text;
+};
+
+class LibraryExchange {
+public:
+    LibraryExchange() = default;
+    ~LibraryExchange() { Stop(); }
+    LibraryExchange(const LibraryExchange&) = delete;
+    LibraryExchange& operator=(const LibraryExchange&) = delete;
+
+    // Registers for the events and starts the library's thread on the default context.
+    std::int32_t Start(std::chrono::milliseconds period);
+    // Unregisters and stops the thread (a disconnect stops it too).
+    void Stop();
+    bool Running() const { return running_; }
+    // Waits until a status is committed after the last call or until; true when one was.
+    bool WaitForStatus(std::chrono::steady_clock::time_point until);
+    // The oldest link-down or disarm event not taken yet.
+    std::optional<LinkEvent> TakeEvent();
+
+private:
+    static void TRELK_CALL Take(const TRELKEvent* event, void* user);
+
+    TRELKContext* context_ = nullptr;
+    bool running_ = false;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::uint64_t statuses_ = 0;
+    std::uint64_t statusesSeen_ = 0;
+    std::deque<LinkEvent> events_;
+};
+
+// What a disarm event of the controller's own says ("a following-error trip on axis A").
+std::string DisarmReason(const LinkEvent& event);
+
+}  // namespace trelkctl
