@@ -8,9 +8,13 @@
  * the caller, who supplies the room each function states.
  *
  * zelCmdDataExchange must be called periodically (for example every 10 ms) while
- * online; it keeps the status current and watches the link.
+ * online, or the library's own exchange thread started (zelxAPIStartExchange); it
+ * keeps the status current and watches the link. A failed call's reason is also
+ * kept as data, per thread (zelxAPIGetLastError), and what happens on the link
+ * comes as events (zelxAPISetEventCallback).
  *
- * Threads: the library starts none. Its functions form two paths, each with a
+ * Threads: the library starts none unless asked to (zelxAPIStartExchange, an
+ * event callback: see the end of this file). Its functions form two paths, each with a
  * lock of its own, so that a cyclic exchange keeps its period while another
  * thread sends commands:
  *   exchange path: zelCmdDataExchange, zelCmdSetDigitalOutput, every zelStatus...

@@ -4,7 +4,8 @@
 # with pkg-config (-std=c11 and -std=c99, warnings as errors), the example
 # configuration copied beside it, and run against the installed trelk-sim: once to
 # its end, once with the simulator killed mid-move, when it must fail within the
-# link timeout instead of waiting forever. Also: the installed trelkctl finds the
+# link timeout instead of waiting forever; the same for the events example (the
+# library's exchange thread and its events). Also: the installed trelkctl finds the
 # installed example configuration when none is given. Runs inside a private network
 # namespace (tests/support/run_in_private_network.sh). In a cross build the
 # programs, the example's among them, start through the target's emulator.
@@ -74,6 +75,36 @@ fi
 grep -qF "zelCmdDataExchange failed with result 1" "$work/app2.err" ||
     fail "no failure message naming RESULT_OFFLINE: $(cat "$work/app2.err")"
 grep -qF "ERROR: Connection has timed out." "$work/app2.err" || fail "the timeout notification was not printed"
+
+# The events example: the library's exchange thread, its events and the typed error.
+awk '/^```c$/ { getline first; inside = first ~ /events\.c/; if (inside) print first; next }
+     /^```$/ { if (inside) exit; next } inside' "$readme" >"$work/run/events.c"
+grep -q "zelxAPIStartExchange" "$work/run/events.c" || fail "no events example in $readme"
+# shellcheck disable=SC2046,SC2086
+"$cc" -std=c11 -Wall -Wextra -Werror $extra_flags "$work/run/events.c" -o "$work/run/events" \
+    $(pkg-config --cflags --libs TRELKMotionControlAPI) || fail "the events example does not compile"
+if [ -x "$work/run/events" ]; then
+    start_simulator "$work/sim4.out"
+    (cd "$work/run" && "${emulator[@]}" "$work/run/events" >"$work/events1.out" 2>"$work/events1.err")
+    status=$?
+    [ "$status" = 0 ] || fail "the events example exited $status: $(cat "$work/events1.err")"
+    grep -qx "X at 25.000" "$work/events1.out" || fail "the events example did not report X at 25: $(cat "$work/events1.out")"
+    kill -INT "$simulator"
+    wait_exit "$simulator" 100 >/dev/null
+    # The controller gone mid-move: the link-down event says why, within the link timeout.
+    start_simulator "$work/sim5.out"
+    (cd "$work/run" && exec "${emulator[@]}" "$work/run/events" >"$work/events2.out" 2>"$work/events2.err") &
+    example=$!
+    pids+=("$example")
+    wait_for "$work/sim5.out" "move X" || fail "the events example sent no move: $(cat "$work/events2.err")"
+    kill -KILL "$simulator"
+    wait_exit "$example" 35
+    status=$?
+    [ "$status" != 124 ] || fail "the events example still runs 3.5 s after the controller went away"
+    [ "$status" != 0 ] || fail "the events example exited 0 without its controller"
+    grep -qF "link down (result 1): ERROR: Connection has timed out." "$work/events2.err" ||
+        fail "the events example did not report the link's loss: $(cat "$work/events2.err")"
+fi
 
 # The installed trelkctl, run where there is no configuration, never takes the
 # installed example on its own: it stops, names it and sends nothing.
