@@ -24,6 +24,9 @@ struct UdpEndpoint {
     // The link was dropped while a command waited on this endpoint: the command
     // gives up its wait, and the command path releases the endpoint when its call ends.
     bool retired = false;
+    // Why the last open or renewal found no socket to bind, in the system's words
+    // ("Too many open files"); empty while the endpoint is open.
+    std::string openFailure;
 };
 
 struct LinkRecord {

@@ -136,7 +136,9 @@ TRELK_API int32_t TRELK_CALL zelAPIDownloadConfig(void);
  * downloads the configuration. serialFilter: hexadecimal serial number, "" for any.
  * cyclePeriod [ms], linkTimeout [ms]: a link without a status reply for longer than
  * linkTimeout is dropped by zelCmdDataExchange. RESULT_OK (also when already
- * online with a configured link), RESULT_OFFLINE, RESULT_INVALID_ARGUMENT (filter not
+ * online with a configured link), RESULT_OFFLINE (no controller found, or no socket
+ * for the status exchange could be bound: the system's reason is posted, nothing
+ * stays open), RESULT_INVALID_ARGUMENT (filter not
  * hexadecimal), RESULT_CONFIG_ERROR (online but the download failed ten times). Called
  * again while online after RESULT_CONFIG_ERROR, it runs the ten download attempts on
  * the open session again and returns their result; a successful zelAPIDownloadConfig
@@ -159,7 +161,9 @@ TRELK_API int32_t TRELK_CALL zelCmdDisarm(void);
  * every waiting status reply. Never blocks: one call reads at most 128 datagrams,
  * so that a flood cannot hold the caller; the rest wait for the next call. RESULT_OFFLINE on a link timeout,
  * RESULT_CONTROLLER_ERROR when the controller disarmed (reasons are posted) or
- * refused the firmware, RESULT_SESSION_MISMATCH. */
+ * refused the firmware, RESULT_SESSION_MISMATCH, RESULT_NO_RESPONSE when the status
+ * request could not be sent (the system's reason is posted; nothing is taken in,
+ * the link stays up until its timeout). */
 TRELK_API int32_t TRELK_CALL zelCmdDataExchange(void);
 
 /* Moves axis 0-7 to position [units] at speed [units/min] with acceleration

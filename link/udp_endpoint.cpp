@@ -3,15 +3,20 @@
 namespace trelk {
 
 namespace {
-// A socket bound to localAddress with a system-chosen port, or the closed marker.
-platform::SocketHandle BoundSocket(const char* localAddress) {
+// A socket bound to localAddress with a system-chosen port, or the closed marker
+// with the system's reason in failure.
+platform::SocketHandle BoundSocket(const char* localAddress, std::string& failure) {
     std::uint32_t address = 0;
+    if (!platform::ParseIPv4(localAddress, address)) {
+        failure = "the local address is not an IPv4 address";
+        return platform::CLOSED_SOCKET;
+    }
     platform::SocketHandle socket = platform::CreateUdpSocket();
-    if (socket == platform::CLOSED_SOCKET) return socket;
-    if (platform::ParseIPv4(localAddress, address) && platform::AllowBroadcast(socket) &&
-        platform::BindSocket(socket, address, 0)) {
+    if (socket != platform::CLOSED_SOCKET && platform::AllowBroadcast(socket) && platform::BindSocket(socket, address, 0)) {
+        failure.clear();
         return socket;
     }
+    failure = platform::SocketErrorText(platform::LastSocketError());
     platform::CloseSocket(socket);
     return platform::CLOSED_SOCKET;
 }
@@ -22,21 +27,21 @@ bool OpenEndpoint(UdpEndpoint& endpoint, const char* localAddress) {
         platform::CloseSocket(endpoint.socket);
         endpoint.socket = platform::CLOSED_SOCKET;
     }
-    endpoint.socket = BoundSocket(localAddress);
+    endpoint.socket = BoundSocket(localAddress, endpoint.openFailure);
     endpoint.localAddress = localAddress ? localAddress : "";
     return endpoint.socket != platform::CLOSED_SOCKET;
 }
 
 void RenewEndpoint(UdpEndpoint& endpoint) {
     if (endpoint.socket == platform::CLOSED_SOCKET) return;
-    const platform::SocketHandle fresh = BoundSocket(endpoint.localAddress.c_str());
+    const platform::SocketHandle fresh = BoundSocket(endpoint.localAddress.c_str(), endpoint.openFailure);
     platform::CloseSocket(endpoint.socket);
     endpoint.socket = fresh;
 }
 
 void ReopenIfClosed(UdpEndpoint* endpoint) {
     if (endpoint == nullptr || endpoint->socket != platform::CLOSED_SOCKET || endpoint->localAddress.empty()) return;
-    endpoint->socket = BoundSocket(endpoint->localAddress.c_str());
+    endpoint->socket = BoundSocket(endpoint->localAddress.c_str(), endpoint->openFailure);
 }
 
 void ReleaseEndpoint(std::unique_ptr<UdpEndpoint>& endpoint) {
@@ -46,10 +51,10 @@ void ReleaseEndpoint(std::unique_ptr<UdpEndpoint>& endpoint) {
     endpoint.reset();
 }
 
-void ReplaceEndpoint(std::unique_ptr<UdpEndpoint>& endpoint, const char* localAddress) {
+bool ReplaceEndpoint(std::unique_ptr<UdpEndpoint>& endpoint, const char* localAddress) {
     ReleaseEndpoint(endpoint);
     endpoint = std::make_unique<UdpEndpoint>();
-    OpenEndpoint(*endpoint, localAddress);
+    return OpenEndpoint(*endpoint, localAddress);
 }
 
 bool IsOpen(const UdpEndpoint* endpoint) {

@@ -9,14 +9,15 @@
 namespace trelk {
 
 // Binds the endpoint to localAddress with a system-chosen port; an open socket is
-// closed first. Broadcast sends are allowed on it (discovery goes out this way).
+// closed first. False when no socket could be bound; openFailure then says why. Broadcast sends are allowed on it (discovery goes out this way).
 bool OpenEndpoint(UdpEndpoint& endpoint, const char* localAddress);
 
 // Closes the socket and frees the endpoint; the holder becomes empty.
 void ReleaseEndpoint(std::unique_ptr<UdpEndpoint>& endpoint);
 
-// Releases the old endpoint, creates a new one and opens it on localAddress.
-void ReplaceEndpoint(std::unique_ptr<UdpEndpoint>& endpoint, const char* localAddress);
+// Releases the old endpoint, creates a new one and opens it on localAddress; true
+// when it is bound (else its openFailure says why).
+bool ReplaceEndpoint(std::unique_ptr<UdpEndpoint>& endpoint, const char* localAddress);
 
 // Moves an open endpoint to a fresh socket on the same local address with a new
 // system-chosen port. The old socket is closed only once the new one is bound, so

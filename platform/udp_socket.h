@@ -3,6 +3,7 @@
 // ports in host byte order.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace trelk::platform {
 
@@ -33,6 +34,12 @@ Readiness WaitReadable(SocketHandle socket, long timeoutMicroseconds);
 // than capacity is consumed and reported as an error, never cut short.
 long ReceiveFrom(SocketHandle socket, void* buffer, std::size_t capacity, std::uint32_t* sourceAddress,
                  std::uint16_t* sourcePort);
+
+// The system's code for why the last socket call of this thread failed (errno,
+// WSAGetLastError), to be read right after the failing call, and its text in the
+// system's words ("Too many open files").
+int LastSocketError();
+std::string SocketErrorText(int error);
 
 // Strict dotted-decimal conversion ("a.b.c.d"); false for anything else, the empty text included.
 bool ParseIPv4(const char* text, std::uint32_t& address);

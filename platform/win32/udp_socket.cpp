@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "platform/win32/socket_state.h"
 #include "platform/win32/startup.h"
@@ -229,6 +230,18 @@ long ReceiveFrom(SocketHandle socket, void* buffer, std::size_t capacity, std::u
     if (sourceAddress) *sourceAddress = from.sin_addr.s_addr;
     if (sourcePort) *sourcePort = ::ntohs(from.sin_port);
     return static_cast<long>(length);
+}
+
+int LastSocketError() { return ::WSAGetLastError(); }
+
+std::string SocketErrorText(int error) {
+    char text[256] = {};
+    const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                          static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+    std::string words(text, length);
+    // The system's texts end in a full stop and a line break, which a notification does not want.
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.')) words.pop_back();
+    return words.empty() ? "socket error " + std::to_string(error) : words;
 }
 
 // The same strict form the POSIX layer accepts (inet_pton): four decimal numbers
