@@ -1,10 +1,9 @@
 #include "link/udp_endpoint.h"
 
+#include <utility>
+
 namespace trelk {
 
-namespace {
-// A socket bound to localAddress with a system-chosen port, or the closed marker
-// with the system's reason in failure.
 platform::SocketHandle BoundSocket(const char* localAddress, std::string& failure) {
     std::uint32_t address = 0;
     if (!platform::ParseIPv4(localAddress, address)) {
@@ -20,40 +19,48 @@ platform::SocketHandle BoundSocket(const char* localAddress, std::string& failur
     platform::CloseSocket(socket);
     return platform::CLOSED_SOCKET;
 }
-}  // namespace
 
-bool OpenEndpoint(UdpEndpoint& endpoint, const char* localAddress) {
-    if (endpoint.socket != platform::CLOSED_SOCKET) {
-        platform::CloseSocket(endpoint.socket);
-        endpoint.socket = platform::CLOSED_SOCKET;
-    }
-    endpoint.socket = BoundSocket(localAddress, endpoint.openFailure);
-    endpoint.localAddress = localAddress ? localAddress : "";
-    return endpoint.socket != platform::CLOSED_SOCKET;
+std::uint16_t LocalPort(platform::SocketHandle socket) {
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+    return socket != platform::CLOSED_SOCKET && platform::LocalEndpoint(socket, address, port) ? port : 0;
 }
 
-void RenewEndpoint(UdpEndpoint& endpoint) {
-    if (endpoint.socket == platform::CLOSED_SOCKET) return;
-    const platform::SocketHandle fresh = BoundSocket(endpoint.localAddress.c_str(), endpoint.openFailure);
+bool OpenEndpoint(UdpEndpoint& endpoint, const char* localAddress) {
     platform::CloseSocket(endpoint.socket);
-    endpoint.socket = fresh;
+    platform::CloseSocket(endpoint.spare);
+    platform::CloseSocket(endpoint.spent);
+    endpoint.spare = platform::CLOSED_SOCKET;
+    endpoint.spent = platform::CLOSED_SOCKET;
+    endpoint.socket = BoundSocket(localAddress, endpoint.openFailure);
+    endpoint.port = LocalPort(endpoint.socket);
+    endpoint.commandSent = false;
+    endpoint.localAddress = localAddress ? localAddress : "";
+    return endpoint.socket != platform::CLOSED_SOCKET;
 }
 
 void ReopenIfClosed(UdpEndpoint* endpoint) {
     if (endpoint == nullptr || endpoint->socket != platform::CLOSED_SOCKET || endpoint->localAddress.empty()) return;
     endpoint->socket = BoundSocket(endpoint->localAddress.c_str(), endpoint->openFailure);
+    endpoint->port = LocalPort(endpoint->socket);
+    endpoint->commandSent = false;
 }
 
 void ReleaseEndpoint(std::unique_ptr<UdpEndpoint>& endpoint) {
     if (!endpoint) return;
     platform::CloseSocket(endpoint->socket);
+    platform::CloseSocket(endpoint->spare);
+    platform::CloseSocket(endpoint->spent);
     endpoint->localAddress.clear();
     endpoint.reset();
 }
 
 bool ReplaceEndpoint(std::unique_ptr<UdpEndpoint>& endpoint, const char* localAddress) {
+    // The ports earlier commands went from stay barred for the new socket's commands.
+    std::vector<std::uint16_t> recentPorts = endpoint ? std::move(endpoint->recentPorts) : std::vector<std::uint16_t>{};
     ReleaseEndpoint(endpoint);
     endpoint = std::make_unique<UdpEndpoint>();
+    endpoint->recentPorts = std::move(recentPorts);
     return OpenEndpoint(*endpoint, localAddress);
 }
 
