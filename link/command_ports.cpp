@@ -4,38 +4,53 @@
 #include <vector>
 
 #include "link/udp_endpoint.h"
+#include "platform/random.h"
 
 namespace trelk {
 
 namespace {
-// Sockets bound in one go until the system hands out a port that is not barred.
-constexpr int BIND_ATTEMPTS = 8;
+// The command sockets' ports are drawn here, not left to the system, from the range
+// both systems keep for the ports they hand out themselves (so no service's port is
+// taken): the system may hand out again a port closed a moment ago, and asking it
+// which port it gave costs a call per command (under wine a round trip to its server).
+constexpr std::uint32_t FIRST_COMMAND_PORT = 49152;
+constexpr std::uint32_t LAST_COMMAND_PORT = 60999;
+// Draws for a port that is neither barred nor taken by another socket.
+constexpr int BIND_ATTEMPTS = 16;
 
 bool Barred(const UdpEndpoint& endpoint, std::uint16_t port) {
-    return port == 0 || port == endpoint.port ||
+    return port == endpoint.port ||
            std::find(endpoint.recentPorts.begin(), endpoint.recentPorts.end(), port) != endpoint.recentPorts.end();
 }
 
-// A socket on a port no recent command went from, or CLOSED_SOCKET. The refused
-// ones stay bound until the search ends, so the system does not offer them again.
+// A socket on a port no recent command went from, or CLOSED_SOCKET with the reason
+// in the endpoint's openFailure.
 platform::SocketHandle BindUnusedPort(UdpEndpoint& endpoint, std::uint16_t& port) {
-    std::vector<platform::SocketHandle> refused;
-    platform::SocketHandle found = platform::CLOSED_SOCKET;
-    for (int attempt = 0; attempt < BIND_ATTEMPTS && found == platform::CLOSED_SOCKET; ++attempt) {
-        const platform::SocketHandle socket = BoundSocket(endpoint.localAddress.c_str(), endpoint.openFailure);
-        if (socket == platform::CLOSED_SOCKET) break;
-        const std::uint16_t bound = LocalPort(socket);
-        if (Barred(endpoint, bound)) {
-            refused.push_back(socket);
-        } else {
-            found = socket;
-            port = bound;
-        }
+    std::uint32_t address = 0;
+    if (!platform::ParseIPv4(endpoint.localAddress.c_str(), address)) {
+        endpoint.openFailure = "the local address is not an IPv4 address";
+        return platform::CLOSED_SOCKET;
     }
-    for (const platform::SocketHandle socket : refused) platform::CloseSocket(socket);
-    if (found == platform::CLOSED_SOCKET && endpoint.openFailure.empty())
-        endpoint.openFailure = "the system offered only ports recent commands went from";
-    return found;
+    const platform::SocketHandle socket = platform::CreateUdpSocket(platform::SocketUse::OneRequest);
+    if (socket == platform::CLOSED_SOCKET) {
+        endpoint.openFailure = platform::SocketErrorText(platform::LastSocketError());
+        return platform::CLOSED_SOCKET;
+    }
+    endpoint.openFailure = "no free port that no recent command went from";
+    for (int attempt = 0; attempt < BIND_ATTEMPTS; ++attempt) {
+        const auto candidate = static_cast<std::uint16_t>(
+            FIRST_COMMAND_PORT + platform::RandomNonZero() % (LAST_COMMAND_PORT - FIRST_COMMAND_PORT + 1));
+        if (Barred(endpoint, candidate)) continue;
+        // A port another socket holds fails the bind and leaves the socket free to try another.
+        if (platform::BindSocket(socket, address, candidate)) {
+            endpoint.openFailure.clear();
+            port = candidate;
+            return socket;
+        }
+        endpoint.openFailure = platform::SocketErrorText(platform::LastSocketError());
+    }
+    platform::CloseSocket(socket);
+    return platform::CLOSED_SOCKET;
 }
 }  // namespace
 

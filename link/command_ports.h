@@ -11,9 +11,9 @@
 
 namespace trelk {
 
-// How many of the last commands' ports a new socket's port must differ from. The
-// system may hand out again a port closed a moment ago; one of these is refused.
-inline constexpr std::size_t RECENT_COMMAND_PORTS = 4096;
+// How many of the last commands' ports a new socket's port must differ from: a
+// quarter of the range the ports are drawn from (49152-60999).
+inline constexpr std::size_t RECENT_COMMAND_PORTS = 2048;
 
 // Makes the endpoint's socket one that no acknowledged command went from: the spare
 // bound while the last command waited, else a new one. The socket the last command
@@ -26,8 +26,8 @@ bool TakeUnusedSocket(UdpEndpoint& endpoint);
 void MarkCommandSent(UdpEndpoint& endpoint);
 
 // While a command waits for its answer: closes the socket the command before it
-// went from and binds the spare for the next one, on a port that none of the recent
-// commands went from. Leaves no spare when none can be bound.
+// went from and binds the spare for the next one, on a port drawn at random that
+// none of the recent commands went from. Leaves no spare when none can be bound.
 void PrepareSpare(UdpEndpoint& endpoint);
 
 }  // namespace trelk

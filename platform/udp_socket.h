@@ -12,7 +12,11 @@ namespace trelk::platform {
 enum class SocketHandle : std::uintptr_t {};
 inline constexpr SocketHandle CLOSED_SOCKET{~std::uintptr_t{0}};
 
-SocketHandle CreateUdpSocket();
+// A socket for one request and its answer is sent from once: where the system
+// would report an earlier send's unreachable peer as a failed receive on a lasting
+// socket, it is not asked to stop (a failed receive only costs its wait a try).
+enum class SocketUse { Lasting, OneRequest };
+SocketHandle CreateUdpSocket(SocketUse use = SocketUse::Lasting);
 // Sends to a broadcast address are refused unless the socket is allowed to make them.
 bool AllowBroadcast(SocketHandle socket);
 // Lets several sockets bind the same port (a simulator's discovery port).

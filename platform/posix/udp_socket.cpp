@@ -26,7 +26,7 @@ sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
 }
 }  // namespace
 
-SocketHandle CreateUdpSocket() {
+SocketHandle CreateUdpSocket(SocketUse) {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     return Handle(fd);
 }

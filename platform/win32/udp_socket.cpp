@@ -34,15 +34,20 @@ bool EnableOption(SocketHandle socket, int option) {
 }
 }  // namespace
 
-SocketHandle CreateUdpSocket() {
+SocketHandle CreateUdpSocket(SocketUse use) {
     win32::StartSocketLayer();
     const SOCKET socket = ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
     if (socket == INVALID_SOCKET) return CLOSED_SOCKET;
     // An ICMP port-unreachable answering an earlier send would otherwise fail the
-    // next receive with a connection reset, as if the socket had broken.
-    BOOL reportResets = FALSE;
-    DWORD returned = 0;
-    ::WSAIoctl(socket, SIO_UDP_CONNRESET, &reportResets, sizeof reportResets, nullptr, 0, &returned, nullptr, nullptr);
+    // next receive with a connection reset, as if the socket had broken. A socket
+    // of one request has no later send to spoil (and the call costs a round trip
+    // to wine's server per command).
+    if (use == SocketUse::Lasting) {
+        BOOL reportResets = FALSE;
+        DWORD returned = 0;
+        ::WSAIoctl(socket, SIO_UDP_CONNRESET, &reportResets, sizeof reportResets, nullptr, 0, &returned, nullptr,
+                   nullptr);
+    }
     // Receives never wait: a receive follows a readiness wait and must not hang when
     // the datagram it saw is gone. Registering the arrival event makes the socket
     // non-blocking; without it, it is made so here.
