@@ -69,6 +69,10 @@ struct LinkRecord {
     std::uint32_t lastReplyTime = 0;  // millisecond clock at the last accepted status reply
     // Counted by the commands too, which take the link as const: observation, not link state.
     mutable LinkStatistics statistics;
+    // The ports the command endpoint's last commands went from, kept when the
+    // endpoint goes (a disconnection, a reset): the next connection's commands avoid
+    // them too, so a late answer to this one's cannot reach them.
+    std::vector<std::uint16_t> recentCommandPorts;
     // The process's record of which context holds which controller; none for a link
     // made on its own (a test's), which then claims nothing. Kept across a reset.
     ControllerClaims* claims = nullptr;

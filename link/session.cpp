@@ -79,6 +79,7 @@ void DisconnectController(LinkRecord& link, StatusRecord& status, Notifier& noti
                      sizeof datagram);
     }
     ReleaseEndpoint(link.cyclicEndpoint);
+    if (link.commandEndpoint) link.recentCommandPorts = link.commandEndpoint->recentPorts;
     if (link.commandWaiting && link.commandEndpoint) {
         // A command waits on it with the exchange lock let go: closing the socket
         // under it could hand its number to another socket before the wait looks

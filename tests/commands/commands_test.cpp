@@ -266,18 +266,26 @@ TEST_F(Commands, EachMoveReportsItsOwnAnswerWhenEveryAnswerComesTwice) {
     EXPECT_EQ(simulator->SequenceId(0), 39) << "the last move the controller accepted";
 }
 
-// Each acknowledged command goes out from a port no earlier command of the link went
-// from, though the system hands out again ports closed a moment ago: a late answer
-// to an earlier command can reach no later command's socket.
+// Each acknowledged command goes out from a port no earlier command went from, also
+// across a reset and a new connection: a late answer to an earlier command can reach
+// no later command's socket (left to the system, a new socket's port is now and then
+// one closed a moment ago).
 TEST_F(Commands, NoTwoAcknowledgedCommandsComeFromOnePort) {
-    constexpr int COMMANDS = 400;
-    simulator->ClearReceived();
-    for (int command = 0; command < COMMANDS; ++command) ASSERT_EQ(zelCmdSetDACOutput(0, 1.0), RESULT_OK);
+    constexpr int COMMANDS = 200;
     std::set<std::uint16_t> ports;
-    for (const sim::Datagram& datagram : simulator->ReceivedWithCode(0xA06E)) {
-        EXPECT_TRUE(ports.insert(datagram.sourcePort).second) << "port " << datagram.sourcePort << " used twice";
+    for (int connection = 0; connection < 2; ++connection) {
+        SCOPED_TRACE(connection == 0 ? "first connection" : "after a reset and a new connection");
+        simulator->ClearReceived();
+        for (int command = 0; command < COMMANDS; ++command) ASSERT_EQ(zelCmdSetDACOutput(0, 1.0), RESULT_OK);
+        for (const sim::Datagram& datagram : simulator->ReceivedWithCode(0xA06E)) {
+            EXPECT_TRUE(ports.insert(datagram.sourcePort).second) << "port " << datagram.sourcePort << " used twice";
+        }
+        zelAPIDisconnect();
+        zelAPIInitialize();
+        FillConfiguration(State());
+        Connect();
     }
-    EXPECT_EQ(ports.size(), static_cast<std::size_t>(COMMANDS));
+    EXPECT_EQ(ports.size(), static_cast<std::size_t>(2 * COMMANDS));
 }
 
 TEST_F(Commands, CancelCodeFollowsTheLowByteOfTheOption) {
