@@ -1,5 +1,7 @@
 #include "tools/trelkctl/library_exchange.h"
 
+#include <utility>
+
 namespace trelkctl {
 
 namespace {
@@ -28,8 +30,31 @@ void LibraryExchange::Stop() {
     running_ = false;
 }
 
+void LibraryExchange::OnStatus(std::function<void()> observer) {
+    const std::lock_guard<std::mutex> hold(observersLock_);
+    observers_.push_back(std::move(observer));
+}
+
+void LibraryExchange::RethrowObserverFailure() {
+    std::exception_ptr failure;
+    {
+        const std::lock_guard<std::mutex> hold(observersLock_);
+        failure = std::exchange(observerFailure_, nullptr);
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
 void TRELK_CALL LibraryExchange::Take(const TRELKEvent* event, void* user) {
     auto* self = static_cast<LibraryExchange*>(user);
+    if (event->kind == TRELK_EVENT_STATUS) {
+        const std::lock_guard<std::mutex> hold(self->observersLock_);
+        // Nothing may leave a callback of the library: the session's thread throws it.
+        try {
+            for (const auto& observer : self->observers_) observer();
+        } catch (...) {
+            if (!self->observerFailure_) self->observerFailure_ = std::current_exception();
+        }
+    }
     const std::lock_guard<std::mutex> hold(self->lock_);
     if (event->kind == TRELK_EVENT_STATUS) {
         self->statuses_ += 1;

@@ -7,9 +7,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "TRELKMotionControlAPI.h"
 
@@ -40,6 +43,11 @@ public:
     bool WaitForStatus(std::chrono::steady_clock::time_point until);
     // The oldest link-down or disarm event not taken yet.
     std::optional<LinkEvent> TakeEvent();
+    // Called for every committed status, on the library's event thread (so that a
+    // status committed while the session's thread waits for a command is not missed).
+    void OnStatus(std::function<void()> observer);
+    // Throws again what an observer threw, once.
+    void RethrowObserverFailure();
 
 private:
     static void TRELK_CALL Take(const TRELKEvent* event, void* user);
@@ -51,6 +59,9 @@ private:
     std::uint64_t statuses_ = 0;
     std::uint64_t statusesSeen_ = 0;
     std::deque<LinkEvent> events_;
+    std::mutex observersLock_;  // held while the observers run, on the event thread
+    std::vector<std::function<void()>> observers_;
+    std::exception_ptr observerFailure_;
 };
 
 // What a disarm event of the controller's own says ("a following-error trip on axis A").

@@ -170,6 +170,7 @@ bool Session::Connect(Clock::time_point deadline) {
 
 void Session::Exchange() {
     DrainNotifications();
+    exchange_.RethrowObserverFailure();
     while (const std::optional<LinkEvent> event = exchange_.TakeEvent()) {
         if (event->kind == TRELK_EVENT_DISARMED) {
             if (event->cause == TRELK_CAUSE_HOST || disarmExpected_) {
@@ -218,11 +219,8 @@ bool Session::RunUntil(Clock::time_point deadline, const std::function<bool()>& 
     for (;;) {
         StopIfAsked();
         // The library's thread exchanges; this waits for what it brings, a cycle at the most.
-        const bool committed = exchange_.WaitForStatus(std::min(Clock::now() + cycle_, deadline));
+        exchange_.WaitForStatus(std::min(Clock::now() + cycle_, deadline));
         Exchange();
-        if (committed) {
-            for (const auto& observer : exchangeObservers_) observer();
-        }
         if (done && done()) return true;
         if (Clock::now() >= deadline) return false;
     }

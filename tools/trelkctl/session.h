@@ -85,8 +85,10 @@ public:
     // A move or homing left running: the end of the session waits for it until then.
     void KeepMotionUntil(Clock::time_point deadline);
 
-    // Called after every status exchange (a trace records from it).
-    void OnExchange(std::function<void()> observer) { exchangeObservers_.push_back(std::move(observer)); }
+    // Called for every committed status (a trace records from it).
+    // It runs on the library's event thread, for every status committed; what it throws
+    // the session's thread throws at its next wait.
+    void OnExchange(std::function<void()> observer) { exchange_.OnStatus(std::move(observer)); }
     // The normal end of the session goes on exchanging until then (a trace of a set length).
     void KeepExchangingUntil(Clock::time_point deadline) { exchangeDeadline_ = std::max(exchangeDeadline_, deadline); }
 
@@ -137,7 +139,6 @@ private:
     bool ignoreQuit_ = false;
     std::int32_t quitEvent_ = -1;
     std::int32_t nextSequenceId_ = 1;
-    std::vector<std::function<void()>> exchangeObservers_;
     Clock::time_point exchangeDeadline_{};
     ConfigCheck configuration_;
     // The library's own exchange thread, from the connection on.

@@ -87,6 +87,8 @@ void StartTrace(Session& session, Output& output, const Command& command) {
     const Clock::time_point end =
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(command.seconds));
     if (bounded) session.KeepExchangingUntil(end);
+    // The status as the trace starts, before the next command changes it.
+    recorder->Record(0.0);
     session.OnExchange([recorder, start, end, bounded] {
         const Clock::time_point now = Clock::now();
         if (bounded && now > end) return;
