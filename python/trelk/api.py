@@ -155,8 +155,10 @@ class Api:
 
     def _cause_of_loss(self):
         # A link seen up that the call found down: its link-down event is already on its way.
+        events = self._events
         with self._link_changed:
-            if self._events is not None and self._link_up:
+            # Never on the binding's event thread: it is the one that brings the event.
+            if events is not None and self._link_up and threading.current_thread() is not events[2]:
                 self._link_changed.wait_for(lambda: not self._link_up, LINK_CAUSE_WAIT)
             return self._link_cause
 
