@@ -65,7 +65,11 @@ void EventSession::SetUp() {
 }
 
 void EventSession::TearDown() {
-    if (context != nullptr) zelxAPIContextDestroy(context);
+    if (context != nullptr) {
+        // Offline, the destroy sends nothing and skips the dispose's second of pause.
+        zelxAPIDisconnect(context);
+        zelxAPIContextDestroy(context);
+    }
     if (simulator_) simulator_->Stop();
 }
 
