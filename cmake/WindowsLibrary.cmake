@@ -10,10 +10,12 @@ target_sources(TRELKMotionControlAPI PRIVATE ${PROJECT_BINARY_DIR}/version_resou
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     # 32-bit: __stdcall names are decorated ("zelCmdArm@4") in objects. The DLL
-    # exports them without the decoration; the import library that the linker would
-    # write then lacks the decorated names callers refer to, so dlltool makes it.
+    # exports each by its plain name (for GetProcAddress) and by the decorated name
+    # of the .def (the one an import library made from the .def the usual way, without
+    # dlltool's -k, imports). The import library callers link maps the decorated
+    # names to the plain exports; the linker's own would not, so dlltool makes it.
     set(trelk_exports_def ${PROJECT_SOURCE_DIR}/api/TRELKMotionControlAPI-i686.def)
-    target_link_options(TRELKMotionControlAPI PRIVATE -Wl,--kill-at ${trelk_exports_def})
+    target_link_options(TRELKMotionControlAPI PRIVATE -Wl,--add-stdcall-alias ${trelk_exports_def})
     set_property(TARGET TRELKMotionControlAPI APPEND PROPERTY LINK_DEPENDS ${trelk_exports_def})
     add_custom_command(TARGET TRELKMotionControlAPI POST_BUILD
         COMMAND ${CMAKE_DLLTOOL} -k -d ${trelk_exports_def} -D TRELKMotionControlAPI.dll

@@ -182,17 +182,20 @@ void LoadInputsAndOutputs(CXMLFile& file, MachineConfiguration& config) {
 
 }  // namespace
 
-ResultCode LoadXMLConfig(MachineConfiguration& config, const char* path, Notifier& notifier) {
+ResultCode LoadXMLConfig(MachineConfiguration& config, const char* path, platform::PathEncoding encoding,
+                         Notifier& notifier) {
     config.configLoaded = false;
-    CXMLFile file(path);
+    CXMLFile file(path, encoding);
+    // The name as the library's texts carry it.
+    const std::string shown = platform::PathAsText(path, encoding);
     if (!file.Open(ROOT_ELEMENT)) {
         if (file.Refusal().empty()) {
             PostNotification(notifier, "ERROR: Load XML Config Failed. Unable to load XML configuration file '%s'",
-                             path);
+                             shown.c_str());
         } else {
             PostNotification(notifier,
-                             "ERROR: Load XML Config Failed. Unable to load XML configuration file '%s': %s", path,
-                             file.Refusal().c_str());
+                             "ERROR: Load XML Config Failed. Unable to load XML configuration file '%s': %s",
+                             shown.c_str(), file.Refusal().c_str());
         }
         return RESULT_CONFIG_ERROR;
     }
@@ -208,12 +211,12 @@ ResultCode LoadXMLConfig(MachineConfiguration& config, const char* path, Notifie
         PostNotification(notifier,
             "ERROR: Load XML Config Failed. Value of %s/%s/%s in XML configuration file '%s' is too long "
             "(at most %zu characters)",
-            value.axis, value.key, value.subkey, path, CXMLFile::MAX_STRING_LENGTH);
+            value.axis, value.key, value.subkey, shown.c_str(), CXMLFile::MAX_STRING_LENGTH);
         return RESULT_CONFIG_ERROR;
     }
     LoadInputsAndOutputs(file, config);
 
-    PostNotification(notifier, "XML Configuration Loaded (%s)", path);
+    PostNotification(notifier, "XML Configuration Loaded (%s)", shown.c_str());
     config.configLoaded = true;
     return RESULT_OK;
 }

@@ -75,7 +75,7 @@ std::size_t Utf16Length(std::string_view text) {
 
 }  // namespace
 
-CXMLFile::CXMLFile(const char* path) : path_(path) {}
+CXMLFile::CXMLFile(const char* path, platform::PathEncoding encoding) : path_(path), encoding_(encoding) {}
 
 CXMLFile::~CXMLFile() = default;
 
@@ -83,7 +83,7 @@ bool CXMLFile::Open(const char* rootName) noexcept {
     if (document_) return false;
     try {
         document_ = std::make_unique<pugi::xml_document>();
-        switch (platform::ReadRegularFile(path_.c_str(), MAX_FILE_BYTES, contents_)) {
+        switch (platform::ReadRegularFile(path_.c_str(), encoding_, MAX_FILE_BYTES, contents_)) {
             case platform::FileRead::Read:
                 break;
             case platform::FileRead::NotRegular:
@@ -91,6 +91,9 @@ bool CXMLFile::Open(const char* rootName) noexcept {
                 return false;
             case platform::FileRead::TooLarge:
                 refusal_ = "it is larger than " + std::to_string(MAX_FILE_BYTES / (1024 * 1024)) + " MiB";
+                return false;
+            case platform::FileRead::NotText:
+                if (encoding_ == platform::PathEncoding::Utf8) refusal_ = "its name is not valid UTF-8";
                 return false;
             case platform::FileRead::Unreadable:
                 return false;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/file_path.h"
+
 namespace trelk::platform {
 
 enum class FileRead {
@@ -11,11 +13,12 @@ enum class FileRead {
     Unreadable,  // missing, a folder, no permission, or a read error
     NotRegular,  // a fifo, device or socket
     TooLarge,    // more than the limit; reading stopped there
+    NotText,     // the path is not valid text of its encoding (Windows)
 };
 
-// Opens path without blocking and reads at most limit bytes of a regular file
+// Opens path (a name in encoding) without blocking and reads at most limit bytes of a regular file
 // into contents (resized to the file's length). The size the file claims is not
 // trusted: a file that grows past limit while being read is TooLarge too.
-FileRead ReadRegularFile(const char* path, std::size_t limit, std::vector<char>& contents);
+FileRead ReadRegularFile(const char* path, PathEncoding encoding, std::size_t limit, std::vector<char>& contents);
 
 }  // namespace trelk::platform

@@ -26,7 +26,7 @@ private:
 };
 }  // namespace
 
-FileRead ReadRegularFile(const char* path, std::size_t limit, std::vector<char>& contents) {
+FileRead ReadRegularFile(const char* path, PathEncoding, std::size_t limit, std::vector<char>& contents) {
     contents.clear();
     // O_NONBLOCK: opening a fifo for reading would otherwise wait for a writer.
     const Descriptor file(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/bounded_read.h"
+#include "platform/win32/wide_path.h"
 
 namespace trelk::platform {
 
@@ -23,22 +24,12 @@ private:
     HANDLE handle_;
 };
 
-// A Windows program's narrow paths are in the ANSI code page, as the C run-time's
-// fopen takes them.
-bool WidePath(const char* path, std::wstring& wide) {
-    const int length = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
-    if (length <= 0) return false;
-    wide.resize(static_cast<std::size_t>(length));
-    if (::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, wide.data(), length) != length) return false;
-    wide.pop_back();  // the terminator, which wstring keeps on its own
-    return true;
-}
 }  // namespace
 
-FileRead ReadRegularFile(const char* path, std::size_t limit, std::vector<char>& contents) {
+FileRead ReadRegularFile(const char* path, PathEncoding encoding, std::size_t limit, std::vector<char>& contents) {
     contents.clear();
     std::wstring wide;
-    if (!WidePath(path, wide)) return FileRead::Unreadable;
+    if (!win32::WidePath(path, encoding, wide)) return FileRead::NotText;
     // Others may read while the file is open, not write: a file being written is
     // refused rather than read half-way. Backup semantics let a folder open, so
     // that it is told apart below. Opening a pipe or a device never waits.

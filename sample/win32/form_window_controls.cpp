@@ -18,6 +18,8 @@ namespace {
 constexpr const char* FONT_FACE = "MS Shell Dlg";
 constexpr double SEMI_CONDENSED = 0.875;
 constexpr double PIXELS_PER_POINT = 96.0 / 72.0;
+constexpr int NARROWING_STEP_PERCENT = 5;
+constexpr int MOST_NARROWED_PERCENT = 70;
 // Room for the drop-down list below a combo box's edit field.
 constexpr int COMBO_LIST_HEIGHT = 120;
 
@@ -64,9 +66,9 @@ WindowKind KindOf(ControlKind kind) {
 
 }  // namespace
 
-HFONT FormWindow::Font(FontSize size) {
+HFONT FormWindow::Font(FontSize size, int narrowerPercent) {
     const int height = static_cast<int>(std::lround(size.points * PIXELS_PER_POINT));
-    HFONT& font = fonts_[{height, size.bold}];
+    HFONT& font = fonts_[{height, size.bold, narrowerPercent}];
     if (font != nullptr) return font;
     auto make = [&](int width) {
         return CreateFontA(-height, width, 0, 0, size.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
@@ -81,7 +83,26 @@ HFONT FormWindow::Font(FontSize size) {
     SelectObject(screen, previous);
     ReleaseDC(nullptr, screen);
     DeleteObject(natural);
-    font = make(static_cast<int>(std::lround(metrics.tmAveCharWidth * SEMI_CONDENSED)));
+    font = make(static_cast<int>(std::lround(metrics.tmAveCharWidth * SEMI_CONDENSED * narrowerPercent / 100.0)));
+    return font;
+}
+
+HFONT FormWindow::FittedFont(const LayoutRow& row) {
+    const RECT place = Place(row.place, row.parent);
+    HDC screen = GetDC(nullptr);
+    HFONT font = Font(row.font);
+    // A face wider than the layout's own (wine's replacement of the dialog face)
+    // breaks a caption into more lines than the place holds: "Home Dir Reverse"
+    // takes two, as in the Qt window, when narrowed a little.
+    for (int percent = 100; percent >= MOST_NARROWED_PERCENT; percent -= NARROWING_STEP_PERCENT) {
+        font = Font(row.font, percent);
+        HGDIOBJ previous = SelectObject(screen, font);
+        RECT needed{0, 0, place.right - place.left, 0};
+        DrawTextA(screen, row.caption, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_LEFT);
+        SelectObject(screen, previous);
+        if (needed.bottom <= place.bottom - place.top && needed.right <= place.right - place.left) break;
+    }
+    ReleaseDC(nullptr, screen);
     return font;
 }
 
@@ -97,7 +118,8 @@ HWND FormWindow::MakeControl(const LayoutRow& row, HINSTANCE instance) {
     HWND child = CreateWindowExA(kind.exStyle, kind.windowClass, row.caption, style, place.left, place.top,
                                  place.right - place.left, place.bottom - place.top, window_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(row.control))), instance, nullptr);
-    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(Font(row.font)), FALSE);
+    const HFONT font = row.kind == ControlKind::Label ? FittedFont(row) : Font(row.font);
+    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (row.kind == ControlKind::ComboBox) {
         for (const char* item : AXIS_ITEMS) SendMessageA(child, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
         // The edit field as high as the layout makes it (the field adds its border to the item height).
@@ -127,10 +149,15 @@ void FormWindow::MakeControls(HINSTANCE instance) {
         }
         controls_[Index(row.control)] = MakeControl(row, instance);
     }
-    // Frames below everything that lies on them, a frame inside another above that
-    // one (the table lists the outer first): a frame paints only where no control
-    // and no inner frame covers it.
+    // Labels below every other control (a label's place reaches a pixel into the
+    // text box or the boxes beneath it, whose top edge must show), and frames below
+    // the labels, a frame inside another above that one (the table lists the outer
+    // first): a frame paints only where no control and no inner frame covers it.
     const std::span<const LayoutRow> rows = Layout();
+    for (const LayoutRow& row : rows) {
+        if (row.kind != ControlKind::Label) continue;
+        SetWindowPos(Child(row.control), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         if (row->kind != ControlKind::Frame) continue;
         SetWindowPos(Child(row->control), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

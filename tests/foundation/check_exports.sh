@@ -4,19 +4,19 @@ set -euo pipefail
 library=$1
 header=$2
 exported=$(nm -D --defined-only "$library" | awk '{print $3}' | sort)
-declared=$(grep -oE 'TRELK_CALL (zel[A-Za-z]+)\(' "$header" | sed -E 's/TRELK_CALL (zel[A-Za-z]+)\(/\1/' | sort)
+declared=$(grep -oE 'TRELK_CALL (zel[A-Za-z0-9]+)\(' "$header" | sed -E 's/TRELK_CALL (zel[A-Za-z0-9]+)\(/\1/' | sort)
 count=$(echo "$exported" | wc -l)
 if [ "$exported" != "$declared" ]; then
     echo "exported and declared functions differ:"
     diff <(echo "$declared") <(echo "$exported") || true
     exit 1
 fi
-# The 34 functions on the default context, a zelx... twin of each on a caller's
+# The 35 functions on the default context, a zelx... twin of each on a caller's
 # context, and the two that make and end contexts.
 plain=$(grep -vE '^zelx' <<<"$exported" || true)
 twins=$(grep -E '^zelx' <<<"$exported" | grep -vE '^zelxAPIContext(Create|Destroy)$' || true)
-if [ "$(grep -c . <<<"$plain")" -ne 34 ]; then
-    echo "expected 34 exports on the default context, found $(grep -c . <<<"$plain")"
+if [ "$(grep -c . <<<"$plain")" -ne 35 ]; then
+    echo "expected 35 exports on the default context, found $(grep -c . <<<"$plain")"
     exit 1
 fi
 if [ "$(sed -E 's/^zelx/zel/' <<<"$twins")" != "$plain" ]; then
@@ -27,8 +27,8 @@ fi
 for function in zelxAPIContextCreate zelxAPIContextDestroy; do
     grep -qx "$function" <<<"$exported" || { echo "$function is not exported"; exit 1; }
 done
-if [ "$count" -ne 70 ]; then
-    echo "expected 70 exports, found $count"
+if [ "$count" -ne 72 ]; then
+    echo "expected 72 exports, found $count"
     exit 1
 fi
 soname=$(readelf -d "$library" | sed -nE 's/.*Library soname: \[(.*)\]/\1/p')
@@ -36,4 +36,4 @@ case "$soname" in
     libTRELKMotionControlAPI.so.[0-9]*) ;;
     *) echo "unexpected SONAME '$soname'"; exit 1 ;;
 esac
-echo "$count exports (34, their 34 context twins, context create and destroy), SONAME $soname"
+echo "$count exports (35, their 35 context twins, context create and destroy), SONAME $soname"
