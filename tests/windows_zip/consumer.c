@@ -78,7 +78,8 @@ static int Run(void) {
 }
 
 /* The program's entry without a C run-time (lld-link /entry:ConsumerEntry). */
-void ConsumerEntry(void) { ExitProcess((unsigned int)Run()); }
+/* __cdecl: the entry keeps its plain name under every project default convention. */
+void __cdecl ConsumerEntry(void) { ExitProcess((unsigned int)Run()); }
 
 #if defined(__MINGW32__)
 int main(void) { return Run(); }

@@ -4,9 +4,11 @@
 # download of the trelkConfig.xml beside it, arm, move, status, disarm), both
 # under wine. Runs inside a private network namespace; RUNNER starts each Windows
 # program with a wineserver of its own (tests/support/run_under_wine.sh).
-#   session.sh FOLDER RUNNER
+# With APP, also README.txt's app.c as built from the zip's examples (in a folder of
+# its own with the DLL and the configuration beside it).
+#   session.sh FOLDER RUNNER [APP]
 set -u
-folder=$1 runner=$2
+folder=$1 runner=$2 app=${3:-}
 work=$(mktemp -d)
 sim_pid=
 # shellcheck disable=SC2317  # run by the EXIT trap
@@ -49,6 +51,17 @@ for expected in "connected to controller a1b2c3" "> arm" "> move X 5" "> status"
 done
 # The simulated axis reached the target, as the controller's own status reports it.
 grep -qE '^X +5\.0000 +idle' "$work/ctl.out" || fail "the status does not show axis X at 5.0000"
+
+# README.txt's app.c, built from the zip's CMake project: beside it the DLL and the
+# configuration the project copied there.
+if [ -n "$app" ]; then
+    echo "== $folder: examples/app.c ($(basename "$(dirname "$app")")) against trelk-sim.exe"
+    (cd "$(dirname "$app")" && "$runner" "$app") >"$work/app.out" 2>&1
+    status=$?
+    cat "$work/app.out"
+    [ "$status" -eq 0 ] || fail "app.exe exited with $status"
+    grep -qF "X at 25.000" "$work/app.out" || fail "app.exe did not report X at 25.000"
+fi
 
 echo quit >&3
 for _ in $(seq 400); do
