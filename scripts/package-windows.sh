@@ -18,7 +18,8 @@
 # With TRELK_SIGN_CERTIFICATE (a PKCS#12 file with the owner's code-signing
 # certificate and key; its password in TRELK_SIGN_PASSWORD, a time-stamping server
 # in TRELK_SIGN_TIMESTAMP_URL if wanted) every DLL and program is signed by
-# osslsigncode before it is packed; without it nothing is signed.
+# osslsigncode before it is packed; without it nothing is signed. TRELK_WINDOWS_DIST
+# names another folder for the zip.
 # Prints the zip's path as its last line.
 #   scripts/package-windows.sh
 set -euo pipefail
@@ -31,7 +32,7 @@ jobs=$(nproc)
 
 version=$(sed -nE 's/^project\(TRELKMotionControlAPI VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "package-windows: no project version in CMakeLists.txt" >&2; exit 1; }
-dist=$source_dir/build/dist
+dist=${TRELK_WINDOWS_DIST:-$source_dir/build/dist}
 zip_file=$dist/TRELKMotionControlAPI-$version-windows.zip
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT

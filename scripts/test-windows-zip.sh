@@ -55,7 +55,7 @@ check_resources() {
         grep -qF -- "$expected" <<<"$resource" || fail "$file: the version resource lacks $expected"
     done
     [[ "$file" == *.exe ]] || return 0
-    grep -qE '^1 ICON' <<<"$resource" || fail "$file: no icon"
+    grep -qF '1 14 /* RT_GROUP_ICON */' <<<"$resource" || fail "$file: no icon"
     local manifest
     manifest=$(tr -d '\n' <<<"$resource" | tr -s ' ')
     for expected in Microsoft.Windows.Common-Controls '6.0.0.0' '<dpiAware' 'asInvoker'; do
@@ -76,7 +76,7 @@ build_msvc_consumers() {
         -l "$scratch/$target-from-def.lib" || { fail "$folder/TRELKMotionControlAPI.def: llvm-dlltool refuses it"; return; }
     local convention library
     for convention in Gd Gz Gr Gv; do
-        clang --driver-mode=cl --target="$target-pc-windows-msvc" "/$convention" /O1 /W4 /WX /clang:-ffreestanding \
+        clang --driver-mode=cl --target="$target-pc-windows-msvc" "/$convention" /O1 /GS- /W4 /WX /clang:-ffreestanding \
             /I "$scratch/include" /c "/Fo$scratch/consumer-$target-$convention.obj" -- tests/windows_zip/consumer.c ||
             { fail "$target: the consumer does not compile with /$convention"; continue; }
         for library in lib:"$folder/TRELKMotionControlAPI.lib" dll.a:"$folder/libTRELKMotionControlAPI.dll.a" \
@@ -175,11 +175,16 @@ wine32_installed || { run_x86=0; echo "== wine32 is not installed: the x86 progr
 for name in x64 x86; do
     [ "$name" = x64 ] || [ "$run_x86" = 1 ] || continue
     folder=$scratch/$name
-    for consumer in "$folder"/consumer-*.exe; do
-        [ -f "$consumer" ] || continue
-        echo "== $name/$(basename "$consumer") under wine"
-        "$runner" "$consumer" || fail "$name/$(basename "$consumer") exited with $?"
-    done
+    # Every consumer in one wine session: each its own process, each one's end told.
+    consumers=("$folder"/consumer-*.exe)
+    echo "== $name: ${#consumers[@]} consumers under wine"
+    triple=x86_64-w64-mingw32
+    [ "$name" = x64 ] || triple=i686-w64-mingw32
+    if "$triple-gcc" -O1 -Wall -Wextra -Werror tests/windows_zip/run_each.c -o "$scratch/run_each-$name.exe"; then
+        "$runner" "$scratch/run_each-$name.exe" "${consumers[@]/#$scratch/Z:$scratch}" || fail "$name: a consumer failed"
+    else
+        fail "tests/windows_zip/run_each.c does not build"
+    fi
     app=
     target=x86_64
     [ "$name" = x64 ] || target=i686
@@ -187,6 +192,24 @@ for name in x64 x86; do
     tests/support/run_in_private_network.sh tests/windows_zip/session.sh "$folder" "$runner" "$app" ||
         fail "$name: the session of the zip's programs failed"
 done
+
+# Signing when given a certificate: a throwaway self-signed one here, the zip
+# written elsewhere; every DLL and program of it carries a signature by it.
+echo "== the zip signed with a given certificate"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=TRELK test signer" \
+    -keyout "$scratch/signer.key" -out "$scratch/signer.crt" 2>/dev/null &&
+    openssl pkcs12 -export -passout pass:test -inkey "$scratch/signer.key" -in "$scratch/signer.crt" \
+        -out "$scratch/signer.p12" || fail "openssl cannot make a test certificate"
+signed_zip=$(TRELK_SIGN_CERTIFICATE="$scratch/signer.p12" TRELK_SIGN_PASSWORD=test TRELK_WINDOWS_DIST="$scratch/signed" \
+    scripts/package-windows.sh | tail -n 1) || fail "package-windows.sh does not sign"
+mkdir -p "$scratch/signed/unpacked"
+unzip -q "$signed_zip" -d "$scratch/signed/unpacked"
+for file in "$scratch"/signed/unpacked/x*/*.dll "$scratch"/signed/unpacked/x*/*.exe; do
+    osslsigncode verify -CAfile "$scratch/signer.crt" -in "$file" 2>&1 | grep -q "Signature verification: ok" ||
+        fail "$(basename "$(dirname "$file")")/$(basename "$file") carries no signature of the given certificate"
+done
+osslsigncode verify -in "$scratch/x64/TRELKMotionControlAPI.dll" 2>&1 | grep -q "Signature verification: ok" &&
+    fail "the zip made without a certificate is signed"
 
 echo "(Windows zip: $((SECONDS - started)) s)"
 if [ "$failures" -gt 0 ]; then

@@ -40,6 +40,18 @@ if ! grep -q "trelk-sim: serving" "$work/sim.out"; then
     exit 1
 fi
 
+# README.txt's app.c, built from the zip's CMake project: beside it the DLL and the
+# configuration the project copied there. First, while the simulated controller is
+# as it started: the program takes motion sequence 1 for its own.
+if [ -n "$app" ]; then
+    echo "== $folder: examples/app.c ($(basename "$(dirname "$app")")) against trelk-sim.exe"
+    (cd "$(dirname "$app")" && "$runner" "$app") >"$work/app.out" 2>&1
+    status=$?
+    cat "$work/app.out"
+    [ "$status" -eq 0 ] || fail "app.exe exited with $status"
+    grep -qF "X at 25.000" "$work/app.out" || fail "app.exe did not report X at 25.000"
+fi
+
 # From a folder without a configuration: trelkctl takes the one beside it.
 echo "== $folder: trelkctl.exe arm, move, status, disarm against trelk-sim.exe"
 (cd "$work" && "$runner" "$folder/trelkctl.exe" arm move X 5 status disarm) >"$work/ctl.out" 2>&1
@@ -51,17 +63,6 @@ for expected in "connected to controller a1b2c3" "> arm" "> move X 5" "> status"
 done
 # The simulated axis reached the target, as the controller's own status reports it.
 grep -qE '^X +5\.0000 +idle' "$work/ctl.out" || fail "the status does not show axis X at 5.0000"
-
-# README.txt's app.c, built from the zip's CMake project: beside it the DLL and the
-# configuration the project copied there.
-if [ -n "$app" ]; then
-    echo "== $folder: examples/app.c ($(basename "$(dirname "$app")")) against trelk-sim.exe"
-    (cd "$(dirname "$app")" && "$runner" "$app") >"$work/app.out" 2>&1
-    status=$?
-    cat "$work/app.out"
-    [ "$status" -eq 0 ] || fail "app.exe exited with $status"
-    grep -qF "X at 25.000" "$work/app.out" || fail "app.exe did not report X at 25.000"
-fi
 
 echo quit >&3
 for _ in $(seq 400); do
