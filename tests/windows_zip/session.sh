@@ -52,9 +52,9 @@ if [ -n "$app" ]; then
     grep -qF "X at 25.000" "$work/app.out" || fail "app.exe did not report X at 25.000"
 fi
 
-# From a folder without a configuration: trelkctl takes the one beside it.
+# From the folder, whose trelkConfig.xml it takes (it never takes the one beside it from elsewhere).
 echo "== $folder: trelkctl.exe arm, move, status, disarm against trelk-sim.exe"
-(cd "$work" && "$runner" "$folder/trelkctl.exe" arm move X 5 status disarm) >"$work/ctl.out" 2>&1
+(cd "$folder" && "$runner" "$folder/trelkctl.exe" arm move X 5 status disarm) >"$work/ctl.out" 2>&1
 status=$?
 cat "$work/ctl.out"
 [ "$status" -eq 0 ] || fail "trelkctl.exe exited with $status"
