@@ -16,13 +16,15 @@
  *   exchange path: zelCmdDataExchange, zelCmdSetDigitalOutput, every zelStatus...
  *     function;
  *   command path: every other zelCmd... function, zelAPIConnect, zelAPIDisconnect,
- *     zelAPIDownloadConfig, zelAPILoadXMLConfig, zelAPIInitialize, zelAPIDispose.
+ *     zelAPIDownloadConfig, zelAPILoadXMLConfig, zelAPILoadXMLConfigUTF8,
+ *     zelAPIInitialize, zelAPIDispose.
  * Calls of one path run one after another. A call of the exchange path may run
  * while one of the command path is under way: it never waits while a command
  * waits for the controller's answer or pauses, only for the moments in which the
  * command reads or changes the state (a datagram built and sent, an answer taken;
- * zelAPILoadXMLConfig for as long as it reads its file). zelAPIGetVersion,
- * zelAPIOpenConsole, zelAPIGetConsoleQuitEvent and zelAPIGetLastNotification
+ * zelAPILoadXMLConfig and zelAPILoadXMLConfigUTF8 for as long as they read their
+ * file). zelAPIGetVersion, zelAPIOpenConsole, zelAPIGetConsoleQuitEvent and
+ * zelAPIGetLastNotification
  * belong to neither path and may be called from any thread at any time.
  * While zelAPIConnect downloads the configuration the link is already online: the
  * exchange path keeps the status current and watches the link with the connect's
