@@ -36,6 +36,12 @@ for file in README.txt cmake/TRELKMotionControlAPIConfig.cmake cmake/TRELKMotion
     "python/trelk-$version-py3-none-win32.whl"; do
     [ -s "$scratch/$file" ] || fail "$file is missing"
 done
+# examples/app.c is README.md's app.c with the Windows sleep: the same Fail and main.
+readme_app() { sed -n '/^```c$/,/^```$/p' README.md | sed -n '/^\/\* app\.c:/,/^```$/p'; }
+for part in '/^static int Fail/,/^}/p' '/^int main(void) {/,/^}/p'; do
+    diff <(readme_app | sed -n "$part") <(sed -n "$part" "$scratch/examples/app.c") >/dev/null ||
+        fail "examples/app.c and README.md's app.c differ in $part"
+done
 # README.txt once, at the top.
 readmes=$(cd "$scratch" && find . -iname README.txt | sort | tr '\n' ' ')
 [ "$readmes" = "./README.txt " ] || fail "README.txt should be at the top only, found: $readmes"
