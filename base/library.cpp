@@ -1,7 +1,6 @@
 #include "base/library.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include <utility>
 
 namespace trelk {
 
@@ -15,19 +14,6 @@ ControllerClaims& ProcessControllerClaims() {
 Library& TheLibrary() {
     static Library library;
     return library;
-}
-
-ControllerState& State() { return TheLibrary().state; }
-
-NotificationRing& Notifications() { return TheLibrary().notifier.ring; }
-
-void PostNotification(const char* format, ...) {
-    char text[NOTIFICATION_CAPACITY];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    PostNotification(TheLibrary().notifier, "%s", text);
 }
 
 }  // namespace trelk

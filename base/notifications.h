@@ -43,9 +43,4 @@ void ReadLastNotification(Notifier& notifier, char* buffer, std::int32_t* length
 void PostToRing(NotificationRing& ring, const char* text);
 void ReadLastNotification(NotificationRing& ring, char* buffer, std::int32_t* length);
 
-// The default context's ring and posting, for its export shims and for tests that
-// read it; nothing below api/ calls them.
-NotificationRing& Notifications();
-void PostNotification(const char* format, ...) TRELK_PRINTF_FORMAT(1, 2);
-
 }  // namespace trelk

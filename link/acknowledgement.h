@@ -29,10 +29,6 @@ AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* rece
                                  int tries, std::uint32_t& errorCode, std::uint32_t expectedSender,
                                  Notifier& notifier, ExchangeHandOff& waitsLetExchangeRun);
 
-// The same outside any command path, posting to the default context.
-AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* receiveBuffer, std::uint32_t code,
-                                 int tries, std::uint32_t& errorCode, std::uint32_t expectedSender);
-
 // AWAIT_REFUSED -> RESULT_CONTROLLER_ERROR, AWAIT_NO_RESPONSE -> RESULT_NO_RESPONSE,
 // AWAIT_LINK_LOST -> RESULT_OFFLINE.
 ResultCode ResultFromAwait(AwaitResult result);

@@ -63,11 +63,6 @@ DeviceInfoVerdict JudgeDeviceInfo(LinkRecord& link, const platform::AdapterAddre
                                   std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::size_t length,
                                   std::uint32_t source, Notifier& notifier);
 
-// The same, posting to the default context.
-DeviceInfoVerdict JudgeDeviceInfo(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
-                                  std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::size_t length,
-                                  std::uint32_t source);
-
 // Sets the controller's address, as text and as the binary value, together.
 void SetControllerAddress(LinkRecord& link, std::uint32_t networkAddress);
 

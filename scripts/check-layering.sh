@@ -8,7 +8,7 @@
 # platform/posix/ and platform/win32/: every other folder of the library, and the
 # platform headers they include, name no header with a ".h" (the standard C++
 # headers have none; the public C header is exempt). The default context (the one
-# global) is named only in api/, where its export shims are.
+# global) is named only by the export shims in api/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -68,13 +68,20 @@ while IFS= read -r line; do
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*\.h>' "${folders[@]}" \
              --include='*.h' --include='*.cpp' --exclude-dir=posix --exclude-dir=win32 || true)
 
-# The default context is reached by its export shims in api/ only: below them every
-# operation takes the state, the notifier and the hand-off it works with.
+# The default context is reached by the export shims only (api/exports*.cpp and the
+# shim headers api/export_shim.h, api/export_guard.h, api/context_export.h; it is
+# made in base/library.cpp): below them every operation takes the state, the
+# notifier and the hand-off it works with. The default context's conveniences for
+# tests (State(), Notifications(), a post without a notifier) live in tests/support/.
+export_shims='^api/(exports[a-z_]*\.cpp|export_shim\.h|export_guard\.h|context_export\.h):|^base/library\.(h|cpp):'
 while IFS= read -r line; do
-    echo "layering: the default context reached below the export shims: $line"
+    echo "layering: the default context reached outside the export shims: $line"
     failed=1
-done < <(grep -rnE '\b(TheLibrary|State|Notifications)\(\)|\bPostNotification\("' link commands status config base \
-             --include='*.h' --include='*.cpp' | grep -vE '^base/(library\.(h|cpp)|controller_state\.h|notifications\.h):' || true)
+done < <(grep -rnE '\bTheLibrary\b' "${folders[@]}" --include='*.h' --include='*.cpp' | grep -vE "$export_shims" || true)
+while IFS= read -r line; do
+    echo "layering: a test convenience of the default context in the library (tests/support/ holds them): $line"
+    failed=1
+done < <(grep -rnE '\b(State|Notifications)\(\)|\bPostNotification\("' "${folders[@]}" --include='*.h' --include='*.cpp' || true)
 
 total=0
 for edge in "${!edges[@]}"; do total=$(( total + edges[$edge] )); done
@@ -83,6 +90,6 @@ if [ "$failed" -ne 0 ]; then
     echo "layering: FAILED"
     exit 1
 fi
-echo "layering: ${#edges[@]} folder edges, $total #include lines, all downwards, no cycle; OS headers only in platform/posix and platform/win32; the default context only in api/"
+echo "layering: ${#edges[@]} folder edges, $total #include lines, all downwards, no cycle; OS headers only in platform/posix and platform/win32; the default context only in the export shims"
 [ "${1:-}" = "--graph" ] && report
 exit 0

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "tests/support/controller_fixture.h"
+#include "tests/support/default_context.h"
 
 namespace trelk::test {
 

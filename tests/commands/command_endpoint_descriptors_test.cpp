@@ -10,6 +10,7 @@
 #include "link/protocol.h"
 #include "tests/commands/armed_controller_test.h"
 #include "tests/support/controller_fixture.h"
+#include "tests/support/default_context.h"
 
 using namespace trelk;
 using namespace trelk::test;

@@ -8,6 +8,7 @@
 #include "base/wire.h"
 #include "tests/commands/armed_controller_test.h"
 #include "tests/support/controller_fixture.h"
+#include "tests/support/default_context.h"
 
 using namespace trelk;
 using namespace trelk::test;

@@ -13,6 +13,7 @@
 #include "tests/config/config_files.h"
 #include "tests/config/config_records_view.h"
 #include "tests/support/notification_reader.h"
+#include "tests/support/default_context.h"
 
 using trelk::AxisConfig;
 using trelk::IoConfig;

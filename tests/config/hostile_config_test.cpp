@@ -9,6 +9,7 @@
 #include "base/controller_state.h"
 #include "tests/config/config_files.h"
 #include "tests/support/notification_reader.h"
+#include "tests/support/default_context.h"
 
 using trelk::State;
 using trelk::test::AxisElement;

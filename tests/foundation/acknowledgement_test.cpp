@@ -12,6 +12,7 @@
 #include "platform/udp_socket.h"
 #include "tests/support/notification_reader.h"
 #include "tests/support/private_network.h"
+#include "tests/support/default_context.h"
 
 using namespace trelk;
 using trelk::test::DrainNotifications;

@@ -12,6 +12,7 @@
 #include "TRELKMotionControlAPI.h"
 #include "base/notifications.h"
 #include "platform/console.h"
+#include "tests/support/default_context.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "base/controller_state.h"
 #include "platform/clock.h"
 #include "tests/support/notification_reader.h"
+#include "tests/support/default_context.h"
 
 using trelk::test::DrainNotifications;
 using trelk::test::LastNotification;

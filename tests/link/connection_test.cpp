@@ -1,5 +1,6 @@
 // Connecting end to end: discovery, session, configuration download.
 #include "tests/support/controller_fixture.h"
+#include "tests/support/default_context.h"
 
 using namespace trelk;
 using namespace trelk::test;

@@ -7,6 +7,7 @@
 #include "base/controller_state.h"
 #include "link/disarm_report.h"
 #include "tests/support/notification_reader.h"
+#include "tests/support/default_context.h"
 
 using namespace trelk;
 using trelk::test::DrainNotifications;

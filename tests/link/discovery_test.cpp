@@ -3,6 +3,7 @@
 #include "platform/adapters.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/private_network.h"
+#include "tests/support/default_context.h"
 
 using namespace trelk;
 using namespace trelk::test;

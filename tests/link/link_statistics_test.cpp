@@ -8,6 +8,7 @@
 #include "tests/support/controller_fixture.h"
 #include "tests/support/private_network.h"
 #include "tests/support/status_peer.h"
+#include "tests/support/default_context.h"
 
 using namespace trelk;
 using namespace trelk::test;

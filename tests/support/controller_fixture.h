@@ -16,6 +16,7 @@
 #include "sim/wire.h"
 #include "tests/support/notification_reader.h"
 #include "tests/support/wire_image.h"
+#include "tests/support/default_context.h"
 
 namespace trelk::test {
 
