@@ -37,7 +37,7 @@ ResultCode DisposeLibrary(Library& library, ExchangeHandOff& pauseLetsExchangeRu
     const bool wasOnline = state.link.online;
     SendArmRequest(state.link, state.status, false, 0, library.notifier, pauseLetsExchangeRun);
     DisconnectController(state.link, state.status, library.notifier);
-    if (console == ConsoleOnDispose::Release) ReleaseConsoleOutput();
+    if (console == ConsoleOnDispose::Release && library.notifier.console) library.notifier.console->Release();
     if (pause == PauseOnDispose::OnlyIfOnline && !wasOnline) return RESULT_OK;
     const ExchangeHandOff::Scope exchangeRuns = pauseLetsExchangeRun.LetExchangeRun();
     platform::SleepMilliseconds(1000);

@@ -4,11 +4,18 @@
 
 namespace trelk {
 
-Library::Library(std::string label) : notifier(std::move(label)) { state.link.claims = &ProcessControllerClaims(); }
+Library::Library(std::string label) : notifier(std::move(label), &TheProcessConsole()) {
+    state.link.claims = &ProcessControllerClaims();
+}
 
 ControllerClaims& ProcessControllerClaims() {
     static ControllerClaims claims;
     return claims;
+}
+
+ProcessConsole& TheProcessConsole() {
+    static ProcessConsole console;
+    return console;
 }
 
 Library& TheLibrary() {
