@@ -2,6 +2,7 @@
 
 #include "base/millisecond_clock.h"
 #include "base/notifications.h"
+#include "base/offline_refusal.h"
 #include "base/product.h"
 #include "commands/arm.h"
 #include "config/config_download.h"
@@ -16,10 +17,7 @@ ResultCode DownloadConfig(Library& library, ExchangeHandOff& waitsLetExchangeRun
         PostNotification(notifier, "ERROR: Download Config Failed. XML Config is not loaded.");
         return RESULT_CONFIG_ERROR;
     }
-    if (!state.link.online) {
-        PostNotification(notifier, "ERROR: Download Config Failed. %s is currently Offline", PRODUCT_NAME);
-        return RESULT_OFFLINE;
-    }
+    if (RefusedOffline(state.link, "Download Config", notifier)) return RESULT_OFFLINE;
     if (state.status.image.armed != 0) {
         SendArmRequest(state.link, state.status, false, 0, notifier, waitsLetExchangeRun);
         PostNotification(notifier, "ERROR: Download Config Failed. Cannot download config to %s while armed",

@@ -1,6 +1,9 @@
 #include "commands/arm.h"
 
+#include <string>
+
 #include "base/notifications.h"
+#include "base/offline_refusal.h"
 #include "base/product.h"
 #include "commands/command_send.h"
 
@@ -8,10 +11,8 @@ namespace trelk {
 
 ResultCode SendArmRequest(const LinkRecord& link, StatusRecord& status, bool arm, std::int32_t armParameter,
                           Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
-    if (!link.online) {
-        PostNotification(notifier, "ERROR: %s Arm Command Failed. %s is currently Offline", PRODUCT_NAME, PRODUCT_NAME);
-        return RESULT_OFFLINE;
-    }
+    static const std::string action = std::string(PRODUCT_NAME) + " Arm Command";
+    if (RefusedOffline(link, action.c_str(), notifier)) return RESULT_OFFLINE;
     ArmDatagram datagram = CommandDatagram<ArmDatagram>(CODE_ARM);
     if (arm) {
         if (status.image.armed != 0) return RESULT_OK;

@@ -1,6 +1,7 @@
 #include "commands/motion.h"
 
 #include "base/notifications.h"
+#include "base/offline_refusal.h"
 #include "base/product.h"
 #include "commands/command_send.h"
 #include "commands/finite_argument.h"
@@ -11,8 +12,7 @@ namespace {
 // Online, then arm state, then axis range; each failure posts its own text.
 bool PassesMotionChecks(const LinkRecord& link, const StatusRecord& status, const char* action, std::uint32_t axis,
                         ResultCode& result, Notifier& notifier) {
-    if (!link.online) {
-        PostNotification(notifier, "ERROR: %s Failed. %s is currently Offline", action, PRODUCT_NAME);
+    if (RefusedOffline(link, action, notifier)) {
         result = RESULT_OFFLINE;
         return false;
     }
@@ -51,8 +51,7 @@ ResultCode ExecuteMove(const LinkRecord& link, const StatusRecord& status, Machi
     // The move rounds the speed to a float first, then converts it to units per second.
     datagram.speed = static_cast<float>(speed) / 60.0f;
     datagram.sequenceId = sequenceId;
-    float& countsPerUnit = config.axisConfig[axis].CountsPerUnit;
-    if (countsPerUnit == 0.0f) countsPerUnit = 1.0f;
+    MendCountsPerUnit(config.axisConfig[axis]);
     const TransactionResult sent =
         SendCommand(link, {CODE_MOVE, MOTION_TRIES}, datagram, notifier, waitLetsExchangeRun);
     if (!sent.acknowledged()) {
