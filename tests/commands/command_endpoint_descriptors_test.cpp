@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "link/protocol.h"
-#include "tests/commands/armed_controller_test.h"
+#include "tests/support/armed_controller_test.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/default_context.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "base/wire.h"
-#include "tests/commands/armed_controller_test.h"
+#include "tests/support/armed_controller_test.h"
 #include "tests/support/controller_fixture.h"
 #include "tests/support/default_context.h"
 
