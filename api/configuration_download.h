@@ -11,6 +11,6 @@ namespace trelk {
 // the link during the disarm: RESULT_OFFLINE). The first success on a session that
 // awaits its configuration completes the connection (link/session.h). The waits
 // let the exchange run.
-ResultCode DownloadConfig(Library& library, ExchangeHandOff& waitsLetExchangeRun);
+ResultCode DownloadConfig(Library& library, ExchangeHandOff& handOff);
 
 }  // namespace trelk

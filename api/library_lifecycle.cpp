@@ -31,15 +31,15 @@ ResultCode InitializeLibrary(Library& library) {
     return RESULT_OK;
 }
 
-ResultCode DisposeLibrary(Library& library, ExchangeHandOff& pauseLetsExchangeRun, ConsoleOnDispose console,
+ResultCode DisposeLibrary(Library& library, ExchangeHandOff& handOff, ConsoleOnDispose console,
                           PauseOnDispose pause) {
     ControllerState& state = library.state;
     const bool wasOnline = state.link.online;
-    SendArmRequest(state.link, state.status, false, 0, library.notifier, pauseLetsExchangeRun);
+    SendArmRequest(state.link, state.status, false, 0, library.notifier, handOff);
     DisconnectController(state.link, state.status, library.notifier);
     if (console == ConsoleOnDispose::Release && library.notifier.console) library.notifier.console->Release();
     if (pause == PauseOnDispose::OnlyIfOnline && !wasOnline) return RESULT_OK;
-    const ExchangeHandOff::Scope exchangeRuns = pauseLetsExchangeRun.LetExchangeRun();
+    const ExchangeHandOff::Scope exchangeRuns = handOff.LetExchangeRun();
     platform::SleepMilliseconds(1000);
     return RESULT_OK;
 }

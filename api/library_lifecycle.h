@@ -21,7 +21,7 @@ enum class PauseOnDispose { Always, OnlyIfOnline };
 // Disarm, disconnect, console released (the default context only: another
 // context's dispose leaves the process's console to it), one-second pause, which
 // lets the exchange run.
-ResultCode DisposeLibrary(Library& library, ExchangeHandOff& pauseLetsExchangeRun, ConsoleOnDispose console,
+ResultCode DisposeLibrary(Library& library, ExchangeHandOff& handOff, ConsoleOnDispose console,
                           PauseOnDispose pause = PauseOnDispose::Always);
 
 }  // namespace trelk

@@ -10,7 +10,7 @@
 namespace trelk {
 
 ResultCode SendArmRequest(const LinkRecord& link, StatusRecord& status, bool arm, std::int32_t armParameter,
-                          Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
+                          Notifier& notifier, ExchangeHandOff& handOff) {
     static const std::string action = std::string(PRODUCT_NAME) + " Arm Command";
     if (RefusedOffline(link, action.c_str(), notifier)) return RESULT_OFFLINE;
     ArmDatagram datagram = CommandDatagram<ArmDatagram>(CODE_ARM);
@@ -22,7 +22,7 @@ ResultCode SendArmRequest(const LinkRecord& link, StatusRecord& status, bool arm
         datagram.parameter = static_cast<std::uint16_t>(armParameter);
     }
     const TransactionResult result =
-        SendCommand(link, {CODE_ARM, ARM_TRIES, ARM_PAUSE_MS}, datagram, notifier, waitLetsExchangeRun);
+        SendCommand(link, {CODE_ARM, ARM_TRIES, ARM_PAUSE_MS}, datagram, notifier, handOff);
     if (!result.acknowledged()) {
         PostNotification(notifier, "ERROR: %s Command Failed. ErrorCode: (%d)", arm ? "Arm" : "Disarm",
                          static_cast<int>(result.errorCode));

@@ -18,6 +18,6 @@ inline constexpr unsigned ARM_PAUSE_MS = 50;
 // carries its session and parameter. An arm is not sent while the committed
 // status already shows armed. The wait for the answer lets the exchange run.
 ResultCode SendArmRequest(const LinkRecord& link, StatusRecord& status, bool arm, std::int32_t armParameter,
-                          Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun);
+                          Notifier& notifier, ExchangeHandOff& handOff);
 
 }  // namespace trelk

@@ -37,7 +37,7 @@ std::uint32_t HomingModeWord(bool homeSensor, bool indexPulse, bool reverse) {
 
 ResultCode ExecuteMove(const LinkRecord& link, const StatusRecord& status, MachineConfiguration& config,
                        std::uint32_t axis, double position, double speed, double acceleration, std::int32_t moveType,
-                       std::int32_t sequenceId, Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
+                       std::int32_t sequenceId, Notifier& notifier, ExchangeHandOff& handOff) {
     ResultCode result = RESULT_OK;
     if (!PassesMotionChecks(link, status, "Execute Motion", axis, result, notifier)) return result;
     if (!AllFinite("Execute Motion", {{"Position", position}, {"Speed", speed}, {"Acceleration", acceleration}},
@@ -53,7 +53,7 @@ ResultCode ExecuteMove(const LinkRecord& link, const StatusRecord& status, Machi
     datagram.sequenceId = sequenceId;
     MendCountsPerUnit(config.axisConfig[axis]);
     const TransactionResult sent =
-        SendCommand(link, {CODE_MOVE, MOTION_TRIES}, datagram, notifier, waitLetsExchangeRun);
+        SendCommand(link, {CODE_MOVE, MOTION_TRIES}, datagram, notifier, handOff);
     if (!sent.acknowledged()) {
         PostNotification(notifier, "ERROR: Execute Motion Failed. ErrorCode: (%d)", static_cast<int>(sent.errorCode));
         return ResultFromAwait(sent.outcome);
@@ -63,13 +63,13 @@ ResultCode ExecuteMove(const LinkRecord& link, const StatusRecord& status, Machi
 }
 
 ResultCode CancelMove(const LinkRecord& link, const StatusRecord& status, std::uint32_t axis,
-                      std::int32_t cancelOption, Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
+                      std::int32_t cancelOption, Notifier& notifier, ExchangeHandOff& handOff) {
     ResultCode result = RESULT_OK;
     if (!PassesMotionChecks(link, status, "Cancel Motion", axis, result, notifier)) return result;
     const std::uint32_t code = (cancelOption & 0xFF) != 0 ? CODE_CANCEL_OPTION : CODE_CANCEL;
     CancelDatagram datagram = CommandDatagram<CancelDatagram>(code);
     datagram.axis = axis;
-    const TransactionResult sent = SendCommand(link, {code, MOTION_TRIES}, datagram, notifier, waitLetsExchangeRun);
+    const TransactionResult sent = SendCommand(link, {code, MOTION_TRIES}, datagram, notifier, handOff);
     if (!sent.acknowledged()) {
         PostNotification(notifier, "ERROR: Cancel Motion Failed. ErrorCode: (%X)", sent.errorCode);
         return ResultFromAwait(sent.outcome);
@@ -79,7 +79,7 @@ ResultCode CancelMove(const LinkRecord& link, const StatusRecord& status, std::u
 
 ResultCode ExecuteHoming(const LinkRecord& link, const StatusRecord& status, const MachineConfiguration& config,
                          std::uint32_t axis, double position, double speed, double acceleration,
-                         std::int32_t reverse, Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
+                         std::int32_t reverse, Notifier& notifier, ExchangeHandOff& handOff) {
     ResultCode result = RESULT_OK;
     if (!PassesMotionChecks(link, status, "Execute Homing", axis, result, notifier)) return result;
     // Also where home in place sends only the position: such a value is the caller's fault either way.
@@ -104,7 +104,7 @@ ResultCode ExecuteHoming(const LinkRecord& link, const StatusRecord& status, con
     datagram.mode = HomingModeWord(homeSensor, indexPulse, (reverse & 0xFF) != 0);
     datagram.axis = static_cast<std::uint8_t>(axis);
     const TransactionResult sent =
-        SendCommand(link, {CODE_HOMING, HOMING_TRIES, HOMING_PAUSE_MS}, datagram, notifier, waitLetsExchangeRun);
+        SendCommand(link, {CODE_HOMING, HOMING_TRIES, HOMING_PAUSE_MS}, datagram, notifier, handOff);
     if (!sent.acknowledged()) {
         PostNotification(notifier,
             "ERROR: Execute Homing Sequence Failed. ErrorCode: (%d). Try homing again or Jog Axis to move away from "

@@ -8,7 +8,7 @@
 namespace trelk {
 
 ResultCode SetDACOutput(const LinkRecord& link, std::int32_t, double voltage, Notifier& notifier,
-                        ExchangeHandOff& waitLetsExchangeRun) {
+                        ExchangeHandOff& handOff) {
     if (RefusedOffline(link, "Set DAC Output", notifier)) return RESULT_OFFLINE;
     ResultCode result = RESULT_OK;
     if (!AllFinite("Set DAC Output", {{"Voltage", voltage}}, result, notifier)) return result;
@@ -19,7 +19,7 @@ ResultCode SetDACOutput(const LinkRecord& link, std::int32_t, double voltage, No
     DacDatagram datagram = CommandDatagram<DacDatagram>(CODE_DAC);
     datagram.channel = 0;
     datagram.voltage = static_cast<float>(voltage);
-    const TransactionResult sent = SendCommand(link, {CODE_DAC, DAC_TRIES}, datagram, notifier, waitLetsExchangeRun);
+    const TransactionResult sent = SendCommand(link, {CODE_DAC, DAC_TRIES}, datagram, notifier, handOff);
     if (!sent.acknowledged()) {
         PostNotification(notifier, "ERROR: Set DAC Output Failed. ErrorCode: (%d)", static_cast<int>(sent.errorCode));
         if (sent.outcome == AWAIT_REFUSED && sent.errorCode == DAC_RANGE_ERROR) {

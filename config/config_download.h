@@ -20,6 +20,6 @@ inline constexpr std::size_t AXIS_RECORD_DATAGRAM_LENGTH = 92;
 // Each datagram is built in a cleared buffer of its own; the waits for the answers
 // let the exchange run.
 ResultCode SendConfiguration(const LinkRecord& link, MachineConfiguration& config, Notifier& notifier,
-                             ExchangeHandOff& waitsLetExchangeRun);
+                             ExchangeHandOff& handOff);
 
 }  // namespace trelk

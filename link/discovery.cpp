@@ -17,8 +17,8 @@ namespace {
 constexpr long READY_CHECK_MICROSECONDS = 10;
 
 // Waits out the rest of a poll, taking a reply the moment it arrives.
-void PausePoll(const UdpEndpoint* endpoint, ExchangeHandOff& pollsLetExchangeRun) {
-    const ExchangeHandOff::Scope exchangeRuns = pollsLetExchangeRun.LetExchangeRun();
+void PausePoll(const UdpEndpoint* endpoint, ExchangeHandOff& handOff) {
+    const ExchangeHandOff::Scope exchangeRuns = handOff.LetExchangeRun();
     if (IsOpen(endpoint)) {
         platform::WaitReadable(endpoint->socket, DISCOVERY_POLL_MS * 1000L);
     } else {
@@ -36,7 +36,7 @@ void SetControllerAddress(LinkRecord& link, std::uint32_t networkAddress) {
 
 SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
                             std::uint8_t (&reply)[DEVICE_INFO_LENGTH], Notifier& notifier,
-                            ExchangeHandOff& pollsLetExchangeRun) {
+                            ExchangeHandOff& handOff) {
     const std::string adapterText = FormatDottedAddress(adapter.address);
     ReplaceEndpoint(link.commandEndpoint, adapterText.c_str());
     const UdpEndpoint* endpoint = link.commandEndpoint.get();
@@ -50,7 +50,7 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
     for (int poll = 0; poll < DISCOVERY_POLLS; ++poll) {
         if (!IsOpen(endpoint) ||
             platform::WaitReadable(endpoint->socket, READY_CHECK_MICROSECONDS) != platform::Readiness::Ready) {
-            PausePoll(endpoint, pollsLetExchangeRun);
+            PausePoll(endpoint, handOff);
             continue;
         }
         std::memset(reply, 0, sizeof reply);
@@ -59,7 +59,7 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
         switch (JudgeDeviceInfo(link, adapter, filter, reply, length > 0 ? static_cast<std::size_t>(length) : 0,
                                 source, notifier)) {
             case INFO_NOT_A_REPLY:
-                PausePoll(endpoint, pollsLetExchangeRun);
+                PausePoll(endpoint, handOff);
                 break;
             case INFO_INCOMPATIBLE:
                 incompatibleSeen = true;

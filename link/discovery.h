@@ -43,7 +43,7 @@ enum SearchOutcome : int { SEARCH_NOTHING_ACCEPTED, SEARCH_INCOMPATIBLE, SEARCH_
 // notification that says so. The polls let the exchange path run.
 SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
                             std::uint8_t (&reply)[DEVICE_INFO_LENGTH], Notifier& notifier,
-                            ExchangeHandOff& pollsLetExchangeRun);
+                            ExchangeHandOff& handOff);
 
 // What one datagram received during a search is to it.
 enum DeviceInfoVerdict : int {

@@ -19,7 +19,7 @@ constexpr unsigned SESSION_OPEN_PAUSE_MS = 50;
 
 void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
                  std::int32_t linkTimeout, std::uint32_t now, Notifier& notifier,
-                 ExchangeHandOff& pauseLetsExchangeRun) {
+                 ExchangeHandOff& handOff) {
     link.online = true;
     link.awaitingConfiguration = true;
     link.openingSerialNumber = wire::LoadU32(reply, INFO_SERIAL);
@@ -45,7 +45,7 @@ void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], st
     wire::StoreU32(reply, SESSION_CYCLE_PERIOD, static_cast<std::uint32_t>(cyclePeriod));
     SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, reply,
                  SESSION_REQUEST_LENGTH);
-    const ExchangeHandOff::Scope exchangeRuns = pauseLetsExchangeRun.LetExchangeRun();
+    const ExchangeHandOff::Scope exchangeRuns = handOff.LetExchangeRun();
     platform::SleepMilliseconds(SESSION_OPEN_PAUSE_MS);
 }
 

@@ -24,7 +24,7 @@ inline constexpr std::size_t SESSION_REQUEST_LENGTH = 32;
 // during the download already.
 void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
                  std::int32_t linkTimeout, std::uint32_t now, Notifier& notifier,
-                 ExchangeHandOff& pauseLetsExchangeRun);
+                 ExchangeHandOff& handOff);
 
 // A download succeeded on a session awaiting its configuration: the serial number
 // and cycle period of the connect that opened it are taken, and the reply time

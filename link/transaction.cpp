@@ -18,7 +18,7 @@ void DiscardWaitingDatagrams(const UdpEndpoint* endpoint) {
 
 TransactionResult SendAcknowledged(const LinkRecord& link, const AcknowledgedCommand& command,
                                    wire::ConstBytes datagram, std::uint8_t* receiveBuffer, Notifier& notifier,
-                                   ExchangeHandOff& waitsLetExchangeRun) {
+                                   ExchangeHandOff& handOff) {
     UdpEndpoint* endpoint = link.commandEndpoint.get();
     // The last renewal found no socket to bind: without a new try now, every later
     // command of this link (a disarm too) would go unsent while the exchange keeps it up.
@@ -26,12 +26,12 @@ TransactionResult SendAcknowledged(const LinkRecord& link, const AcknowledgedCom
     DiscardWaitingDatagrams(endpoint);
     SendDatagram(endpoint, link.controllerNetworkAddress, COMMAND_PORT, datagram.data(), datagram.size());
     if (command.pauseMilliseconds > 0) {
-        const ExchangeHandOff::Scope exchangeRuns = waitsLetExchangeRun.LetExchangeRun();
+        const ExchangeHandOff::Scope exchangeRuns = handOff.LetExchangeRun();
         platform::SleepMilliseconds(command.pauseMilliseconds);
     }
     TransactionResult result{AWAIT_NO_RESPONSE, 0};
     result.outcome = AwaitAcknowledgement(endpoint, receiveBuffer, command.code, command.tries, result.errorCode,
-                                          link.controllerNetworkAddress, notifier, waitsLetExchangeRun);
+                                          link.controllerNetworkAddress, notifier, handOff);
     CountAwaitOutcome(link.statistics, result.outcome);
     // The wait is over and the exchange lock held again: nothing else uses the
     // endpoint now. A retired one (the link dropped meanwhile) is not the link's any more.

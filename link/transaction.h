@@ -43,6 +43,6 @@ void DiscardWaitingDatagrams(const UdpEndpoint* endpoint);
 // link record keeps its endpoint; only the endpoint's socket changes.
 TransactionResult SendAcknowledged(const LinkRecord& link, const AcknowledgedCommand& command,
                                    wire::ConstBytes datagram, std::uint8_t* receiveBuffer, Notifier& notifier,
-                                   ExchangeHandOff& waitsLetExchangeRun);
+                                   ExchangeHandOff& handOff);
 
 }  // namespace trelk

@@ -83,6 +83,13 @@ while IFS= read -r line; do
     failed=1
 done < <(grep -rnE '\b(State|Notifications)\(\)|\bPostNotification\("' "${folders[@]}" --include='*.h' --include='*.cpp' || true)
 
+# The hand-off has one name wherever an operation takes it.
+while IFS= read -r line; do
+    echo "layering: the hand-off parameter is named handOff: $line"
+    failed=1
+done < <(grep -rnE 'ExchangeHandOff&[[:space:]]+[A-Za-z_]+' "${folders[@]}" --include='*.h' --include='*.cpp' |
+             grep -vE 'ExchangeHandOff&[[:space:]]+(handOff|operator)\b' || true)
+
 total=0
 for edge in "${!edges[@]}"; do total=$(( total + edges[$edge] )); done
 if [ "$failed" -ne 0 ]; then
