@@ -5,6 +5,7 @@
 #
 # The stages: the missing Debian packages installed (this machine's, the cross
 # targets' libraries, the Windows builds'), the folders' include graph checked, the
+# repository paths that the documents and comments name checked, the
 # warnings-as-errors build (ci preset); then, side by side as far as the cores allow
 # (TRELK_STAGES at once, default: the number of cores, from 3 to 6), each stage a
 # script of its own: the ci suite, the Python binding, the dissector, the Debian
@@ -124,6 +125,7 @@ start_stage() {
 run_stage dependencies bash -c \
     'scripts/install-deps.sh && scripts/install-deps-cross.sh && scripts/install-deps-windows.sh'
 run_stage layering scripts/check-layering.sh
+run_stage paths scripts/check-paths.py
 run_stage ci-build bash -c 'cmake --preset ci && cmake --build --preset ci -j "$(nproc)"'
 
 # ---- then side by side, the longest first --------------------------------------------
