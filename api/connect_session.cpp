@@ -11,18 +11,15 @@
 namespace trelk {
 
 namespace {
-constexpr int DOWNLOAD_ATTEMPTS = 10;
-constexpr unsigned DOWNLOAD_RETRY_PAUSE_MS = 10;
-
 // The download tried up to ten times on a session that awaits its configuration.
 ResultCode RunDownloadAttempts(Library& library, ExchangeHandOff& handOff) {
     LinkRecord& link = library.state.link;
     bool downloaded = false;
-    for (int attempt = 0; attempt < DOWNLOAD_ATTEMPTS && !downloaded; ++attempt) {
+    for (int attempt = 0; attempt < link.waits.downloadAttempts && !downloaded; ++attempt) {
         downloaded = DownloadConfig(library, handOff) == RESULT_OK;
         if (!downloaded) {
             const ExchangeHandOff::Scope exchangeRuns = handOff.LetExchangeRun();
-            platform::SleepMilliseconds(DOWNLOAD_RETRY_PAUSE_MS);
+            platform::SleepMilliseconds(link.waits.downloadRetryPauseMilliseconds);
         }
         // A data exchange on another thread dropped the new link (its notification
         // says why); there is nothing left to download to.

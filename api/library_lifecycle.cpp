@@ -40,7 +40,7 @@ ResultCode DisposeLibrary(Library& library, ExchangeHandOff& handOff, ConsoleOnD
     if (console == ConsoleOnDispose::Release && library.notifier.console) library.notifier.console->Release();
     if (pause == PauseOnDispose::OnlyIfOnline && !wasOnline) return RESULT_OK;
     const ExchangeHandOff::Scope exchangeRuns = handOff.LetExchangeRun();
-    platform::SleepMilliseconds(1000);
+    platform::SleepMilliseconds(state.link.waits.disposePauseMilliseconds);
     return RESULT_OK;
 }
 

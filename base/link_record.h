@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/controller_claims.h"
+#include "base/link_waits.h"
 #include "base/link_counters.h"
 #include "platform/udp_socket.h"
 
@@ -55,6 +56,8 @@ struct LinkRecord {
     std::uint32_t lastReplyTime = 0;  // millisecond clock at the last accepted status reply
     // Counted by the commands too, which take the link as const: observation, not link state.
     mutable LinkStatistics statistics;
+    // How long this link waits for its controller (defaults: what ships).
+    LinkWaits waits;
     // The process's record of which context holds which controller; none for a link
     // made on its own (a test's), which then claims nothing. Kept across a reset.
     ControllerClaims* claims = nullptr;

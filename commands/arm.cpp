@@ -22,7 +22,7 @@ ResultCode SendArmRequest(const LinkRecord& link, StatusRecord& status, bool arm
         datagram.parameter = static_cast<std::uint16_t>(armParameter);
     }
     const TransactionResult result =
-        SendCommand(link, {CODE_ARM, ARM_TRIES, ARM_PAUSE_MS}, datagram, notifier, handOff);
+        SendCommand(link, CommandWithWait(CODE_ARM, link.waits.arm), datagram, notifier, handOff);
     if (!result.acknowledged()) {
         PostNotification(notifier, "ERROR: %s Command Failed. ErrorCode: (%d)", arm ? "Arm" : "Disarm",
                          static_cast<int>(result.errorCode));

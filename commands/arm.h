@@ -10,8 +10,6 @@
 
 namespace trelk {
 
-inline constexpr int ARM_TRIES = 100;
-inline constexpr unsigned ARM_PAUSE_MS = 50;
 
 // Arms (arm = true) or disarms the drives with one acknowledged 0xD014 datagram,
 // built in a cleared buffer of its own: a disarm carries zeros where an arm

@@ -53,7 +53,7 @@ ResultCode ExecuteMove(const LinkRecord& link, const StatusRecord& status, Machi
     datagram.sequenceId = sequenceId;
     MendCountsPerUnit(config.axisConfig[axis]);
     const TransactionResult sent =
-        SendCommand(link, {CODE_MOVE, MOTION_TRIES}, datagram, notifier, handOff);
+        SendCommand(link, CommandWithWait(CODE_MOVE, link.waits.motion), datagram, notifier, handOff);
     if (!sent.acknowledged()) {
         PostNotification(notifier, "ERROR: Execute Motion Failed. ErrorCode: (%d)", static_cast<int>(sent.errorCode));
         return ResultFromAwait(sent.outcome);
@@ -69,7 +69,8 @@ ResultCode CancelMove(const LinkRecord& link, const StatusRecord& status, std::u
     const std::uint32_t code = (cancelOption & 0xFF) != 0 ? CODE_CANCEL_OPTION : CODE_CANCEL;
     CancelDatagram datagram = CommandDatagram<CancelDatagram>(code);
     datagram.axis = axis;
-    const TransactionResult sent = SendCommand(link, {code, MOTION_TRIES}, datagram, notifier, handOff);
+    const TransactionResult sent =
+        SendCommand(link, CommandWithWait(code, link.waits.motion), datagram, notifier, handOff);
     if (!sent.acknowledged()) {
         PostNotification(notifier, "ERROR: Cancel Motion Failed. ErrorCode: (%X)", sent.errorCode);
         return ResultFromAwait(sent.outcome);
@@ -104,7 +105,7 @@ ResultCode ExecuteHoming(const LinkRecord& link, const StatusRecord& status, con
     datagram.mode = HomingModeWord(homeSensor, indexPulse, (reverse & 0xFF) != 0);
     datagram.axis = static_cast<std::uint8_t>(axis);
     const TransactionResult sent =
-        SendCommand(link, {CODE_HOMING, HOMING_TRIES, HOMING_PAUSE_MS}, datagram, notifier, handOff);
+        SendCommand(link, CommandWithWait(CODE_HOMING, link.waits.homing), datagram, notifier, handOff);
     if (!sent.acknowledged()) {
         PostNotification(notifier,
             "ERROR: Execute Homing Sequence Failed. ErrorCode: (%d). Try homing again or Jog Axis to move away from "

@@ -10,9 +10,6 @@
 
 namespace trelk {
 
-inline constexpr int MOTION_TRIES = 100;
-inline constexpr int HOMING_TRIES = 250;
-inline constexpr unsigned HOMING_PAUSE_MS = 10;
 
 // speed in units per minute (travels per second), acceleration in units/s^2.
 // A move writes 1.0 into the axis's CountsPerUnit when it is zero. Each posts to

@@ -19,7 +19,8 @@ ResultCode SetDACOutput(const LinkRecord& link, std::int32_t, double voltage, No
     DacDatagram datagram = CommandDatagram<DacDatagram>(CODE_DAC);
     datagram.channel = 0;
     datagram.voltage = static_cast<float>(voltage);
-    const TransactionResult sent = SendCommand(link, {CODE_DAC, DAC_TRIES}, datagram, notifier, handOff);
+    const TransactionResult sent =
+        SendCommand(link, CommandWithWait(CODE_DAC, link.waits.dac), datagram, notifier, handOff);
     if (!sent.acknowledged()) {
         PostNotification(notifier, "ERROR: Set DAC Output Failed. ErrorCode: (%d)", static_cast<int>(sent.errorCode));
         if (sent.outcome == AWAIT_REFUSED && sent.errorCode == DAC_RANGE_ERROR) {

@@ -9,7 +9,6 @@
 
 namespace trelk {
 
-inline constexpr int DAC_TRIES = 100;
 inline constexpr std::uint32_t DAC_RANGE_ERROR = 315;  // the controller's "outside 0-10 V"
 
 ResultCode SetDACOutput(const LinkRecord& link, std::int32_t unused, double voltage, Notifier& notifier,

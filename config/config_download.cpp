@@ -25,8 +25,8 @@ AwaitResult SendAxisRecord(const LinkRecord& link, std::uint32_t code, int axis,
     WritePacketHeader(datagram, code);
     wire::StoreU16(datagram, RECORD_AXIS, static_cast<std::uint16_t>(axis));
     encode(record, datagram.subspan(RECORD, sizeof(Record)));
-    return SendAcknowledged(link, {code, AXIS_RECORD_TRIES}, datagram.first(AXIS_RECORD_DATAGRAM_LENGTH),
-                            buffer.data(), notifier, handOff)
+    return SendAcknowledged(link, CommandWithWait(code, link.waits.axisRecord),
+                            datagram.first(AXIS_RECORD_DATAGRAM_LENGTH), buffer.data(), notifier, handOff)
         .outcome;
 }
 }  // namespace
@@ -55,7 +55,7 @@ ResultCode SendConfiguration(const LinkRecord& link, MachineConfiguration& confi
     std::array<std::uint8_t, MAX_REPLY_LENGTH> buffer{};  // also receives the answer
     const wire::Bytes datagram = wire::Bytes(buffer).first(IO_CONFIG_LENGTH);
     EncodeIoConfig(config.ioConfig, datagram);
-    const TransactionResult sent = SendAcknowledged(link, {CODE_IO_CONFIG, IO_RECORD_TRIES, IO_RECORD_PAUSE_MS},
+    const TransactionResult sent = SendAcknowledged(link, CommandWithWait(CODE_IO_CONFIG, link.waits.ioRecord),
                                                     datagram, buffer.data(), notifier, handOff);
     if (!sent.acknowledged()) {
         PostNotification(notifier, "ERROR: Encoder Polarity Download Failed. Download Aborted");

@@ -9,9 +9,6 @@
 
 namespace trelk {
 
-inline constexpr int AXIS_RECORD_TRIES = 1000;
-inline constexpr int IO_RECORD_TRIES = 100;
-inline constexpr unsigned IO_RECORD_PAUSE_MS = 10;
 inline constexpr std::size_t AXIS_RECORD_DATAGRAM_LENGTH = 92;
 
 // Sends the loaded configuration to a disarmed controller: per axis its axis record

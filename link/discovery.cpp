@@ -17,12 +17,12 @@ namespace {
 constexpr long READY_CHECK_MICROSECONDS = 10;
 
 // Waits out the rest of a poll, taking a reply the moment it arrives.
-void PausePoll(const UdpEndpoint* endpoint, ExchangeHandOff& handOff) {
+void PausePoll(const UdpEndpoint* endpoint, unsigned pollMilliseconds, ExchangeHandOff& handOff) {
     const ExchangeHandOff::Scope exchangeRuns = handOff.LetExchangeRun();
     if (IsOpen(endpoint)) {
-        platform::WaitReadable(endpoint->socket, DISCOVERY_POLL_MS * 1000L);
+        platform::WaitReadable(endpoint->socket, static_cast<long>(pollMilliseconds) * 1000L);
     } else {
-        platform::SleepMilliseconds(DISCOVERY_POLL_MS);
+        platform::SleepMilliseconds(pollMilliseconds);
     }
 }
 }  // namespace
@@ -47,10 +47,10 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
     SendDatagram(endpoint, WithLastOctet255(adapter.address), DISCOVERY_PORT, request, sizeof request);
 
     bool incompatibleSeen = false;
-    for (int poll = 0; poll < DISCOVERY_POLLS; ++poll) {
+    for (int poll = 0; poll < link.waits.discoveryPolls; ++poll) {
         if (!IsOpen(endpoint) ||
             platform::WaitReadable(endpoint->socket, READY_CHECK_MICROSECONDS) != platform::Readiness::Ready) {
-            PausePoll(endpoint, handOff);
+            PausePoll(endpoint, link.waits.discoveryPollMilliseconds, handOff);
             continue;
         }
         std::memset(reply, 0, sizeof reply);
@@ -59,7 +59,7 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
         switch (JudgeDeviceInfo(link, adapter, filter, reply, length > 0 ? static_cast<std::size_t>(length) : 0,
                                 source, notifier)) {
             case INFO_NOT_A_REPLY:
-                PausePoll(endpoint, handOff);
+                PausePoll(endpoint, link.waits.discoveryPollMilliseconds, handOff);
                 break;
             case INFO_INCOMPATIBLE:
                 incompatibleSeen = true;

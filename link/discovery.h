@@ -11,8 +11,6 @@
 namespace trelk {
 
 inline constexpr int MAX_ADAPTERS = 10;
-inline constexpr int DISCOVERY_POLLS = 10;
-inline constexpr unsigned DISCOVERY_POLL_MS = 10;
 inline constexpr std::size_t DISCOVERY_REQUEST_LENGTH = 12;
 inline constexpr std::size_t DEVICE_INFO_LENGTH = 32;
 

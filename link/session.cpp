@@ -14,7 +14,6 @@
 namespace trelk {
 
 namespace {
-constexpr unsigned SESSION_OPEN_PAUSE_MS = 50;
 }  // namespace
 
 void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
@@ -46,7 +45,7 @@ void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], st
     SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, reply,
                  SESSION_REQUEST_LENGTH);
     const ExchangeHandOff::Scope exchangeRuns = handOff.LetExchangeRun();
-    platform::SleepMilliseconds(SESSION_OPEN_PAUSE_MS);
+    platform::SleepMilliseconds(link.waits.sessionOpenPauseMilliseconds);
 }
 
 void CompleteSession(LinkRecord& link, std::uint32_t now) {

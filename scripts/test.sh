@@ -23,7 +23,10 @@ case ${1:-} in
         jobs=$(nproc)
         cmake --preset ci >/dev/null
         cmake --build --preset ci -j "$jobs"
-        exec ctest --preset ci -j "$jobs" --label-exclude slow
+        status=0
+        ctest --preset ci -j "$jobs" --label-exclude slow || status=$?
+        scripts/report-quick-set.sh build/ci
+        exit "$status"
         ;;
     "") ;;
     *) echo "usage: scripts/test.sh [--quick]" >&2; exit 64 ;;
@@ -47,6 +50,7 @@ record() { names+=("$1"); seconds+=("$2"); results+=("$3"); }
 
 summary() {
     echo
+    [ -f "$logs/quick-set.txt" ] && cat "$logs/quick-set.txt"
     echo "== stage times (wall clock; $cores cores, up to $at_once stages at once, $TRELK_JOBS jobs each)"
     local i
     for i in "${!names[@]}"; do
@@ -140,7 +144,9 @@ start_stage sanitize scripts/test-sanitize.sh
 start_stage bigendian scripts/test-cross.sh bigendian
 start_stage aarch64 scripts/test-cross.sh aarch64
 start_stage armhf scripts/test-cross.sh armhf
-start_stage ci-tests ctest --preset ci -j "$TRELK_JOBS"
+# The ci suite, then the report of quick-set tests that took a second or more.
+start_stage ci-tests bash -c 'status=0; ctest --preset ci -j "$TRELK_JOBS" || status=$?
+    scripts/report-quick-set.sh build/ci | tee build/test-logs/quick-set.txt; exit "$status"'
 start_stage python scripts/test-python.sh build/ci
 start_stage dissector scripts/test-dissector.sh build/ci
 start_stage packages scripts/test-packages.sh build/ci

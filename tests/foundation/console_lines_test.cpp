@@ -100,6 +100,7 @@ TEST(Console, OpeningTwiceKeepsOneConsoleAndOneQuitEvent) {
 
 TEST(Console, WritesHaveNoEffectAfterDispose) {
     CapturedStdout out;
+    trelk::State().link.waits.disposePauseMilliseconds = 0;  // offline: nothing was sent to wait for
     zelAPIOpenConsole();
     zelAPIDispose();
     zelAPIInitialize();

@@ -57,6 +57,7 @@ protected:
     }
 };
 
+// slow: sits out the link timeout
 TEST_F(LinkFaults, CablePulledLongerThanTheLinkTimeoutTakesTheLinkDownAndTheNextConnectionDownloadsAgain) {
     StartSimulator();
     ASSERT_EQ(zelAPIConnect("", 10, LINK_TIMEOUT_MS), RESULT_OK) << JoinedNotifications();
