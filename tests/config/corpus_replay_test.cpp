@@ -6,9 +6,9 @@
 
 #include "TRELKMotionControlAPI.h"
 #include "base/controller_state.h"
+#include "tests/support/default_context.h"
 #include "tests/support/fuzz_inputs.h"
 #include "tests/support/notification_reader.h"
-#include "tests/support/default_context.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "link/reply_check.h"
 #include "link/udp_endpoint.h"
 #include "platform/udp_socket.h"
+#include "tests/support/default_context.h"
 #include "tests/support/notification_reader.h"
 #include "tests/support/private_network.h"
-#include "tests/support/default_context.h"
 
 using namespace trelk;
 using trelk::test::DrainNotifications;

@@ -10,8 +10,8 @@
 #include "TRELKMotionControlAPI.h"
 #include "base/controller_state.h"
 #include "platform/clock.h"
-#include "tests/support/notification_reader.h"
 #include "tests/support/default_context.h"
+#include "tests/support/notification_reader.h"
 
 using trelk::test::DrainNotifications;
 using trelk::test::LastNotification;

@@ -6,8 +6,8 @@
 
 #include "base/controller_state.h"
 #include "link/disarm_report.h"
-#include "tests/support/notification_reader.h"
 #include "tests/support/default_context.h"
+#include "tests/support/notification_reader.h"
 
 using namespace trelk;
 using trelk::test::DrainNotifications;

@@ -7,8 +7,8 @@
 #include "sim/controller_group.h"
 #include "sim/protocol.h"
 #include "tests/support/controller_fixture.h"
-#include "tests/support/private_network.h"
 #include "tests/support/default_context.h"
+#include "tests/support/private_network.h"
 
 using namespace trelk;
 using namespace trelk::test;

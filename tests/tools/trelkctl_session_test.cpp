@@ -271,6 +271,7 @@ TEST_F(TrelkctlTest, WithoutAConfigurationInTheCurrentDirectoryItSaysSoAndSendsN
 }
 
 // X of the session's configuration: MaxVelocity 100 units/s (6000 units/min), MaxAcceleration 2000.
+// slow: a whole session of the program
 TEST_F(TrelkctlTest, AMotionBeyondTheConfiguredMaximumIsWarnedOfBeforeItIsSent) {
     StartSimulator();
     struct Case {
@@ -305,6 +306,7 @@ TEST_F(TrelkctlTest, AMotionBeyondTheConfiguredMaximumIsWarnedOfBeforeItIsSent) 
 
 // A servo move the controller reports done away from its target: the cause from
 // the status, by the filter that makes it.
+// slow: servo moves of the program in real time
 TEST_F(TrelkctlTest, AServoMoveThatEndsAwayFromItsTargetNamesItsCause) {
     StartSimulator();
     struct Case {
