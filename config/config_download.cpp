@@ -10,21 +10,20 @@
 namespace trelk {
 
 namespace {
-// Per-axis record datagram body: the axis index, then the record.
-constexpr std::size_t RECORD_AXIS = 8;
-constexpr std::size_t RECORD = 12;
-
 // One per-axis record in a cleared buffer of its own, which also receives its
 // acknowledgement: bytes 10-11 (and 88-91 of a servo filter datagram) are zero.
 template <class Record>
 AwaitResult SendAxisRecord(const LinkRecord& link, std::uint32_t code, int axis, const Record& record,
                            void (*encode)(const Record&, wire::Bytes), Notifier& notifier,
                            ExchangeHandOff& handOff) {
+    AxisRecordDatagram wrapped{};
+    wrapped.magic = PACKET_MAGIC;
+    wrapped.code = code;
+    wrapped.axis = static_cast<std::uint16_t>(axis);
+    encode(record, wire::Bytes(wrapped.record).first(sizeof(Record)));
     std::array<std::uint8_t, MAX_REPLY_LENGTH> buffer{};
     const wire::Bytes datagram(buffer);
-    WritePacketHeader(datagram, code);
-    wire::StoreU16(datagram, RECORD_AXIS, static_cast<std::uint16_t>(axis));
-    encode(record, datagram.subspan(RECORD, sizeof(Record)));
+    Encode(wrapped, datagram);
     return SendAcknowledged(link, CommandWithWait(code, link.waits.axisRecord),
                             datagram.first(AXIS_RECORD_DATAGRAM_LENGTH), buffer.data(), notifier, handOff)
         .outcome;

@@ -41,9 +41,11 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
     ReplaceEndpoint(link.commandEndpoint, adapterText.c_str());
     const UdpEndpoint* endpoint = link.commandEndpoint.get();
 
+    DiscoveryRequest discovery{};
+    discovery.magic = DISCOVERY_MAGIC;
+    discovery.code = CODE_DISCOVERY;
     std::uint8_t request[DISCOVERY_REQUEST_LENGTH] = {};
-    wire::StoreU32(request, DISCOVERY_MAGIC_OFFSET, DISCOVERY_MAGIC);
-    wire::StoreU32(request, DISCOVERY_CODE_OFFSET, CODE_DISCOVERY);
+    Encode(discovery, request);
     SendDatagram(endpoint, WithLastOctet255(adapter.address), DISCOVERY_PORT, request, sizeof request);
 
     bool incompatibleSeen = false;
