@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the library's folders include each other only downwards:
-#   api -> commands, status, config -> link -> base -> platform
+#   api -> orchestration -> commands, status, config -> link -> base -> platform
 # (commands, status and config are siblings and do not include each other; the public
 # header include/ may be included from anywhere). Prints the folder include graph
 # with edge counts, and fails on an edge against that order or on a cycle.
@@ -12,8 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-folders=(api commands status config link base platform)
-declare -A rank=([api]=4 [commands]=3 [status]=3 [config]=3 [link]=2 [base]=1 [platform]=0)
+folders=(api orchestration commands status config link base platform)
+declare -A rank=([api]=5 [orchestration]=4 [commands]=3 [status]=3 [config]=3 [link]=2 [base]=1 [platform]=0)
 
 declare -A edges=()
 for from in "${folders[@]}"; do
@@ -35,7 +35,7 @@ report() {
 for edge in "${!edges[@]}"; do
     read -r from to <<<"$edge"
     if [ "${rank[$to]}" -ge "${rank[$from]}" ]; then
-        echo "layering: $from includes $to (${edges[$edge]} lines), against the order api > commands, status, config > link > base > platform"
+        echo "layering: $from includes $to (${edges[$edge]} lines), against the order api > orchestration > commands, status, config > link > base > platform"
         failed=1
     fi
 done

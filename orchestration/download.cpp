@@ -1,4 +1,4 @@
-#include "api/configuration_download.h"
+#include "orchestration/download.h"
 
 #include "base/millisecond_clock.h"
 #include "base/notifications.h"

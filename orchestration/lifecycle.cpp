@@ -1,4 +1,4 @@
-#include "api/library_lifecycle.h"
+#include "orchestration/lifecycle.h"
 
 #include "base/console_log.h"
 #include "base/notifications.h"

@@ -1,4 +1,6 @@
 #pragma once
+// The configuration download as an export runs it: the checks, the disarm, then the
+// records (config/config_download.h sends them).
 #include "base/library.h"
 #include "base/path_locks.h"
 #include "base/result_codes.h"

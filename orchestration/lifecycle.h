@@ -1,4 +1,5 @@
 #pragma once
+// A context's start (initialise) and its end (dispose).
 #include "base/library.h"
 #include "base/path_locks.h"
 #include "base/result_codes.h"

@@ -1,11 +1,11 @@
-#include "api/connect_session.h"
+#include "orchestration/connect.h"
 
-#include "api/configuration_download.h"
 #include "base/millisecond_clock.h"
 #include "base/notifications.h"
 #include "link/discovery.h"
 #include "link/serial_filter.h"
 #include "link/session.h"
+#include "orchestration/download.h"
 #include "platform/clock.h"
 
 namespace trelk {
