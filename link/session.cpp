@@ -30,9 +30,20 @@ void SendSessionRequest(const LinkRecord& link, const SessionRequest& request) {
 }
 }  // namespace
 
-void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
+bool OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
                  std::int32_t linkTimeout, std::uint32_t now, Notifier& notifier,
                  ExchangeHandOff& handOff) {
+    if (!ReplaceEndpoint(link.cyclicEndpoint, link.adapterAddress.c_str())) {
+        PostNotification(notifier,
+                         "ERROR: Connection Failed. %s with IP: %s answered, but no socket for its status exchange "
+                         "could be bound on adapter %s: %s",
+                         PRODUCT_NAME, link.controllerAddress.c_str(), link.adapterAddress.c_str(),
+                         link.cyclicEndpoint->openFailure.c_str());
+        ReleaseEndpoint(link.cyclicEndpoint);
+        ReleaseEndpoint(link.commandEndpoint);
+        if (link.claims != nullptr) link.claims->Release(&link);
+        return false;
+    }
     link.online = true;
     link.awaitingConfiguration = true;
     link.openingSerialNumber = wire::LoadU32(reply, INFO_SERIAL);
@@ -50,7 +61,6 @@ void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], st
                      link.controllerAddress.c_str(), link.adapterAddress.c_str());
     // Drawn from the system's random source so that no two host programs open the same session.
     link.sessionId = platform::RandomNonZero();
-    ReplaceEndpoint(link.cyclicEndpoint, link.adapterAddress.c_str());
 
     SessionRequest open = EmptySessionRequest();
     open.sessionId = link.sessionId;
@@ -61,6 +71,7 @@ void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], st
     SendSessionRequest(link, open);
     const ExchangeHandOff::Scope exchangeRuns = handOff.LetExchangeRun();
     platform::SleepMilliseconds(link.waits.sessionOpenPauseMilliseconds);
+    return true;
 }
 
 void CompleteSession(LinkRecord& link, std::uint32_t now) {
@@ -77,6 +88,7 @@ void DisconnectController(LinkRecord& link, StatusRecord& status, Notifier& noti
         SendSessionRequest(link, EmptySessionRequest());  // the close: no session, nothing after the header
     }
     ReleaseEndpoint(link.cyclicEndpoint);
+    if (link.commandEndpoint) link.recentCommandPorts = link.commandEndpoint->recentPorts;
     if (link.commandWaiting && link.commandEndpoint) {
         // A command waits on it with the exchange lock let go: closing the socket
         // under it could hand its number to another socket before the wait looks

@@ -36,8 +36,9 @@ ResultCode RunDownloadAttempts(Library& library, ExchangeHandOff& handOff) {
 
 ResultCode StartSession(Library& library, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
                         std::int32_t linkTimeout, ExchangeHandOff& handOff) {
-    OpenSession(library.state.link, reply, cyclePeriod, linkTimeout, MillisecondClock(library.state),
-                library.notifier, handOff);
+    if (!OpenSession(library.state.link, reply, cyclePeriod, linkTimeout, MillisecondClock(library.state),
+                     library.notifier, handOff))
+        return RESULT_OFFLINE;
     return RunDownloadAttempts(library, handOff);
 }
 }  // namespace
