@@ -46,7 +46,8 @@ for suite in ${suites//,/ }; do
     esac
 done
 
-logs=build/test-logs/under-load
+# One folder per choice of suites, so that two runs on different cores keep their logs apart.
+logs=build/test-logs/under-load/${suites//,/-}
 mkdir -p "$logs"
 failures=$logs/failures.txt
 : >"$failures"
@@ -67,14 +68,18 @@ start_loops() {
     done
 }
 
-# Each prints nothing; a failing test goes into the failures file as "round suite test".
-run_ci() {
+# Each runs its suite into the log and prints the tests that failed, one a line.
+# A ctest suite: its failing tests as ctest's summary names them.
+run_ctest() {
     local log=$1 status=0
-    taskset -c "$cpus" ctest --preset ci -j "$jobs" >"$log" 2>&1 || status=$?
-    grep -oE '^ *[0-9]+ - [^ ]+ \((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Not Run)' "$log" \
-        | sed -E 's/^ *[0-9]+ - ([^ ]+) .*/\1/' || true
+    shift
+    taskset -c "$cpus" ctest -j "$jobs" "$@" >"$log" 2>&1 || status=$?
+    grep -oE '^[[:space:]]*[0-9]+ - [^ ]+ \((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Not Run)' "$log" \
+        | sed -E 's/^[[:space:]]*[0-9]+ - ([^ ]+) .*/\1/' || true
     [ "$status" = 0 ] || grep -q ' - ' "$log" || echo "(ctest itself failed: see $log)"
 }
+
+run_ci() { run_ctest "$1" --preset ci; }
 
 run_python() {
     local log=$1 status=0
@@ -83,13 +88,7 @@ run_python() {
     [ "$status" = 0 ] || grep -qE '^(FAILED|ERROR) ' "$log" || echo "(pytest itself failed: see $log)"
 }
 
-run_windows() {
-    local log=$1 status=0
-    taskset -c "$cpus" ctest --preset windows-x86_64 -j "$jobs" -R "$windows_pattern" >"$log" 2>&1 || status=$?
-    grep -oE '^ *[0-9]+ - [^ ]+ \((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Not Run)' "$log" \
-        | sed -E 's/^ *[0-9]+ - ([^ ]+) .*/\1/' || true
-    [ "$status" = 0 ] || grep -q ' - ' "$log" || echo "(ctest itself failed: see $log)"
-}
+run_windows() { run_ctest "$1" --preset windows-x86_64 -R "$windows_pattern"; }
 
 echo "== $rounds rounds of $suites on cores $cpus ($jobs jobs) beside $busy busy loops, at most $minutes min"
 began=$SECONDS
