@@ -403,8 +403,10 @@ class Controller:
         return Jog(self, axis_index(axis), direction, speed, accel, distance)
 
     def trace(self, path, axes="XYZ"):
-        """A context manager recording every status the exchange takes in while the
-        block runs into path, the same CSV as trelkctl trace (trelk.plot draws it)."""
+        """A context manager recording into path, the same CSV as trelkctl trace
+        (trelk.plot draws it): first the status committed on entering the block, then
+        every status the exchange takes in while the block runs, the one that shows the
+        controller disarming itself included."""
         return StatusRecorder(self, path, axes)
 
     def wait_motion(self, axis, sequence_id, timeout):
