@@ -84,7 +84,8 @@ run_ci() { run_ctest "$1" --preset ci; }
 run_python() {
     local log=$1 status=0
     TRELK_JOBS=$jobs taskset -c "$cpus" scripts/test-python.sh build/ci >"$log" 2>&1 || status=$?
-    grep -oE '^(FAILED|ERROR) [^ ]+' "$log" | sed -E 's/^[A-Z]+ //' || true
+    # "FAILED path::test[parameters, maybe with spaces] - message"
+    grep -E '^(FAILED|ERROR) ' "$log" | sed -E 's/^[A-Z]+ //; s/ - .*//' || true
     [ "$status" = 0 ] || grep -qE '^(FAILED|ERROR) ' "$log" || echo "(pytest itself failed: see $log)"
 }
 
