@@ -59,6 +59,7 @@ stop_loops() {
     loops=()
 }
 trap stop_loops EXIT
+trap 'exit 130' INT TERM  # through the EXIT trap: no busy loop outlives the script
 
 start_loops() {
     local i
