@@ -13,7 +13,7 @@
 #   --suites S     which suites, comma-separated (default ci,python); windows runs the
 #                  windows-x86_64 build's suite under wine, once per test (no second run)
 #   --windows RE   the Windows tests to run, a ctest -R pattern (default: all; the
-#                  whole suite takes about 20 minutes on 2 cores)
+#                  whole suite took 6 minutes on 2 cores beside the busy loops)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
