@@ -153,9 +153,6 @@ Picture RemoteWindow::Capture() const {
     if (!GetClientRect(window_, &client)) return picture;
     picture.width = client.right;
     picture.height = client.bottom;
-    // What the program changed is painted on its next WM_PAINT: have the window paint
-    // what is invalid now (a sent message, done when this returns) before it is copied.
-    RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     // PrintWindow gives a blank picture under wine: the window's own DC is copied.
     HDC windowDc = GetDC(window_);
     HDC memoryDc = CreateCompatibleDC(windowDc);
