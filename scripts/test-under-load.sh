@@ -49,6 +49,8 @@ done
 # One folder per choice of suites, so that two runs on different cores keep their logs apart.
 logs=build/test-logs/under-load/${suites//,/-}
 mkdir -p "$logs"
+exec 9>"$logs/lock"
+flock -n 9 || { echo "test-under-load.sh: another run writes into $logs" >&2; exit 1; }
 failures=$logs/failures.txt
 : >"$failures"
 loops=()
