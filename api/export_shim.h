@@ -12,7 +12,7 @@
 #include "api/context_export.h"
 #include "api/export_guard.h"
 #include "api/event_watch.h"
-#include "api/library_lifecycle.h"
+#include "orchestration/lifecycle.h"
 #include "base/library.h"
 #include "base/path_locks.h"
 

@@ -20,7 +20,7 @@ TRELK_API int32_t TRELK_CALL zelxAPIDefaultContext(TRELKContext** context) {
 TRELK_API int32_t TRELK_CALL zelxAPIGetLastError(TRELKContext* context, TRELKError* error) {
     // Not a recorded call: reading the record leaves it as it was.
     return ShieldedCall(TheLibrary().notifier, "zelxAPIGetLastError", [&]() -> int32_t {
-        const std::shared_ptr<Library> library = FindContext(context);
+        const std::shared_ptr<Library> library = FindLiveContext(context);
         if (!library) return RejectContext("zelxAPIGetLastError");
         if (!error) return RejectNullPointer(library->notifier, "zelxAPIGetLastError", "error");
         const int32_t copied = CopyError(library->notifier.errors.Last(), error);

@@ -117,6 +117,15 @@ void WatchLink(LinkWatch& seen, const LinkRecord& link, const StatusRecord& stat
         seen.image = next;
         seen.image.armed = 0;
     }
+    // The status first, then what it shows: a reader of each status has read the one
+    // that shows a disarm before the disarm is reported.
+    const std::uint32_t committed = link.statistics.connection.repliesCommitted;
+    if (committed != seen.repliesCommitted && events.Wants(TRELK_EVENT_STATUS)) {
+        EventRecord statusEvent;
+        statusEvent.kind = TRELK_EVENT_STATUS;
+        events.Push(std::move(statusEvent));
+    }
+    seen.repliesCommitted = committed;
     const bool disarmedNow = seen.image.armed != 0 && next.armed == 0;
     if (seen.image.armed == 0 && next.armed != 0) {
         EventRecord armed;
@@ -125,13 +134,6 @@ void WatchLink(LinkWatch& seen, const LinkRecord& link, const StatusRecord& stat
     }
     WatchMoves(seen, next, disarmedNow, events);
     if (disarmedNow) events.Push(Disarmed(seen.image, next, outcome));
-    const std::uint32_t committed = link.statistics.connection.repliesCommitted;
-    if (committed != seen.repliesCommitted && events.Wants(TRELK_EVENT_STATUS)) {
-        EventRecord statusEvent;
-        statusEvent.kind = TRELK_EVENT_STATUS;
-        events.Push(std::move(statusEvent));
-    }
-    seen.repliesCommitted = committed;
     seen.image = next;
 }
 

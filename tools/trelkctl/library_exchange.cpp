@@ -44,9 +44,18 @@ void LibraryExchange::RethrowObserverFailure() {
     if (failure) std::rethrow_exception(failure);
 }
 
+std::chrono::steady_clock::time_point LibraryExchange::LastStatusAt() const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return lastStatusAt_ == std::chrono::steady_clock::time_point{} ? std::chrono::steady_clock::now() : lastStatusAt_;
+}
+
 void TRELK_CALL LibraryExchange::Take(const TRELKEvent* event, void* user) {
     auto* self = static_cast<LibraryExchange*>(user);
     if (event->kind == TRELK_EVENT_STATUS) {
+        {
+            const std::lock_guard<std::mutex> hold(self->lock_);
+            self->lastStatusAt_ = std::chrono::steady_clock::now();
+        }
         const std::lock_guard<std::mutex> hold(self->observersLock_);
         // Nothing may leave a callback of the library: the session's thread throws it.
         try {

@@ -48,16 +48,19 @@ public:
     void OnStatus(std::function<void()> observer);
     // Throws again what an observer threw, once.
     void RethrowObserverFailure();
+    // When the newest status event came (now, before the first).
+    std::chrono::steady_clock::time_point LastStatusAt() const;
 
 private:
     static void TRELK_CALL Take(const TRELKEvent* event, void* user);
 
     TRELKContext* context_ = nullptr;
     bool running_ = false;
-    std::mutex lock_;
+    mutable std::mutex lock_;
     std::condition_variable changed_;
     std::uint64_t statuses_ = 0;
     std::uint64_t statusesSeen_ = 0;
+    std::chrono::steady_clock::time_point lastStatusAt_{};
     std::deque<LinkEvent> events_;
     std::mutex observersLock_;  // held while the observers run, on the event thread
     std::vector<std::function<void()>> observers_;

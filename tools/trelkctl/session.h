@@ -85,10 +85,13 @@ public:
     // A move or homing left running: the end of the session waits for it until then.
     void KeepMotionUntil(Clock::time_point deadline);
 
-    // Called for every committed status (a trace records from it).
-    // It runs on the library's event thread, for every status committed; what it throws
-    // the session's thread throws at its next wait.
+    // Called for every committed status (a trace records from it), on the library's
+    // event thread before the events that status brought are reported: the status that
+    // shows the controller disarming itself is recorded before the failure is thrown.
+    // What it throws the session's thread throws at its next wait.
     void OnExchange(std::function<void()> observer) { exchange_.OnStatus(std::move(observer)); }
+    // When the status committed now was taken in.
+    Clock::time_point LastExchangeAt() const { return exchange_.LastStatusAt(); }
     // The normal end of the session goes on exchanging until then (a trace of a set length).
     void KeepExchangingUntil(Clock::time_point deadline) { exchangeDeadline_ = std::max(exchangeDeadline_, deadline); }
 
