@@ -1,11 +1,17 @@
 #include "api/connect_session.h"
 
+#include <optional>
+#include <vector>
+
 #include "api/configuration_download.h"
 #include "base/millisecond_clock.h"
 #include "base/notifications.h"
+#include "link/controller_addresses.h"
 #include "link/discovery.h"
+#include "link/dotted_address.h"
 #include "link/serial_filter.h"
 #include "link/session.h"
+#include "platform/address_lookup.h"
 #include "platform/clock.h"
 
 namespace trelk {
@@ -41,35 +47,21 @@ ResultCode StartSession(Library& library, std::uint8_t (&reply)[DEVICE_INFO_LENG
                         std::int32_t linkTimeout, ExchangeHandOff& waitsLetExchangeRun) {
     OpenSession(library.state.link, reply, cyclePeriod, linkTimeout, MillisecondClock(library.state),
                 library.notifier, waitsLetExchangeRun);
-    return RunDownloadAttempts(library, waitsLetExchangeRun);
-}
-}  // namespace
-
-ResultCode Connect(Library& library, const char* serialFilter, std::int32_t cyclePeriod, std::int32_t linkTimeout,
-                   ExchangeHandOff& waitsLetExchangeRun) {
-    if (library.state.link.online) {
-        // A session whose download never succeeded is not a connection yet.
-        if (library.state.link.awaitingConfiguration) return RunDownloadAttempts(library, waitsLetExchangeRun);
-        PostNotification(library.notifier, "Morvo is already Online");
-        return RESULT_OK;
-    }
-    const std::optional<std::uint32_t> filter = ParseSerialFilter(serialFilter);
-    if (!filter) {
-        PostNotification(library.notifier,
-                         "ERROR: Connection Failed. Serial number filter '%s' is not a hexadecimal number",
-                         serialFilter);
-        return RESULT_INVALID_ARGUMENT;
-    }
-    return ConnectController(library, *filter, cyclePeriod, linkTimeout, waitsLetExchangeRun);
+    const ResultCode result = RunDownloadAttempts(library, waitsLetExchangeRun);
+    // A program whose controller was taken over lets go of the host's lock once its
+    // exchange sees the new session; by the end of the download it usually has.
+    LinkRecord& link = library.state.link;
+    if (link.online && link.claims != nullptr) link.claims->TakeHostLockAgain(&link);
+    return result;
 }
 
-ResultCode ConnectController(Library& library, std::uint32_t filter, std::int32_t cyclePeriod,
-                             std::int32_t linkTimeout, ExchangeHandOff& waitsLetExchangeRun) {
-    platform::AdapterAddress adapters[MAX_ADAPTERS];
-    const int count = EnumerateAdapters(adapters);
-    for (int i = count - 1; i >= 0; --i) {
+// Searches the targets in their order: the first controller accepted is connected;
+// an incompatible one ends the search.
+ResultCode SearchInTurn(Library& library, const std::vector<SearchTarget>& targets, std::uint32_t filter,
+                        std::int32_t cyclePeriod, std::int32_t linkTimeout, ExchangeHandOff& waitsLetExchangeRun) {
+    for (const SearchTarget& target : targets) {
         std::uint8_t reply[DEVICE_INFO_LENGTH] = {};
-        switch (SearchAdapter(library.state.link, adapters[i], filter, reply, library.notifier, waitsLetExchangeRun)) {
+        switch (SearchAdapter(library.state.link, target, filter, reply, library.notifier, waitsLetExchangeRun)) {
             case SEARCH_ACCEPTED:
                 return StartSession(library, reply, cyclePeriod, linkTimeout, waitsLetExchangeRun);
             case SEARCH_INCOMPATIBLE:
@@ -79,6 +71,83 @@ ResultCode ConnectController(Library& library, std::uint32_t filter, std::int32_
         }
     }
     return RESULT_OFFLINE;
+}
+
+// The plain connect's search: a broadcast on each adapter, last to first.
+std::vector<SearchTarget> BroadcastTargets(bool takeOver) {
+    platform::AdapterAddress adapters[MAX_ADAPTERS];
+    std::vector<SearchTarget> targets;
+    for (int i = EnumerateAdapters(adapters) - 1; i >= 0; --i) {
+        targets.push_back(BroadcastTarget(adapters[i]));
+        targets.back().takeOver = takeOver;
+    }
+    return targets;
+}
+
+// The listed addresses in their order, each from the local address the routing
+// picks for it; routed, a controller may sit on any network, so no same-network
+// test (netmask 0). An address without a route is left out, with a notification.
+std::vector<SearchTarget> ListedTargets(const std::vector<std::uint32_t>& addresses, bool takeOver,
+                                        Notifier& notifier) {
+    std::vector<SearchTarget> targets;
+    for (const std::uint32_t destination : addresses) {
+        SearchTarget target;
+        target.destination = destination;
+        target.takeOver = takeOver;
+        if (platform::RouteSourceAddress(destination, target.adapter.address)) {
+            targets.push_back(target);
+        } else {
+            PostNotification(notifier, "ERROR: Connection Failed. This host has no route to %s",
+                             FormatDottedAddress(destination).c_str());
+        }
+    }
+    return targets;
+}
+
+// What every connect does before it searches: nothing while online, the serial filter read.
+std::optional<ResultCode> RefuseOrFinish(Library& library, ExchangeHandOff& waitsLetExchangeRun) {
+    if (!library.state.link.online) return std::nullopt;
+    // A session whose download never succeeded is not a connection yet.
+    if (library.state.link.awaitingConfiguration) return RunDownloadAttempts(library, waitsLetExchangeRun);
+    PostNotification(library.notifier, "Morvo is already Online");
+    return RESULT_OK;
+}
+
+std::optional<std::uint32_t> ReadFilter(Library& library, const char* serialFilter) {
+    const std::optional<std::uint32_t> filter = ParseSerialFilter(serialFilter);
+    if (!filter)
+        PostNotification(library.notifier,
+                         "ERROR: Connection Failed. Serial number filter '%s' is not a hexadecimal number",
+                         serialFilter);
+    return filter;
+}
+}  // namespace
+
+ResultCode Connect(Library& library, const char* serialFilter, std::int32_t cyclePeriod, std::int32_t linkTimeout,
+                   ExchangeHandOff& waitsLetExchangeRun) {
+    if (const std::optional<ResultCode> done = RefuseOrFinish(library, waitsLetExchangeRun)) return *done;
+    const std::optional<std::uint32_t> filter = ReadFilter(library, serialFilter);
+    if (!filter) return RESULT_INVALID_ARGUMENT;
+    return ConnectController(library, *filter, cyclePeriod, linkTimeout, waitsLetExchangeRun);
+}
+
+ResultCode ConnectTo(Library& library, const ConnectPlace& place, const char* serialFilter,
+                     std::int32_t cyclePeriod, std::int32_t linkTimeout, ExchangeHandOff& waitsLetExchangeRun) {
+    if (const std::optional<ResultCode> done = RefuseOrFinish(library, waitsLetExchangeRun)) return *done;
+    const std::optional<std::uint32_t> filter = ReadFilter(library, serialFilter);
+    if (!filter) return RESULT_INVALID_ARGUMENT;
+    const std::optional<std::vector<std::uint32_t>> addresses =
+        ResolveControllerAddresses(place.controllers, "zelxAPIConnectTo", library.notifier);
+    if (!addresses) return RESULT_INVALID_ARGUMENT;
+    const std::vector<SearchTarget> targets = addresses->empty()
+                                                  ? BroadcastTargets(place.takeOver)
+                                                  : ListedTargets(*addresses, place.takeOver, library.notifier);
+    return SearchInTurn(library, targets, *filter, cyclePeriod, linkTimeout, waitsLetExchangeRun);
+}
+
+ResultCode ConnectController(Library& library, std::uint32_t filter, std::int32_t cyclePeriod,
+                             std::int32_t linkTimeout, ExchangeHandOff& waitsLetExchangeRun) {
+    return SearchInTurn(library, BroadcastTargets(false), filter, cyclePeriod, linkTimeout, waitsLetExchangeRun);
 }
 
 }  // namespace trelk

@@ -17,6 +17,19 @@ int32_t ConnectTo(Library& library, const char* serialFilter, int32_t cyclePerio
     });
 }
 
+int32_t ConnectAt(Library& library, const char* controllers, const char* serialFilter, int32_t cyclePeriod,
+                  int32_t linkTimeout, uint32_t flags) {
+    return CommandPathExport(library, "zelxAPIConnectTo", [&](ExchangeHandOff& handOff) -> int32_t {
+        if ((flags & ~static_cast<uint32_t>(TRELK_CONNECT_TAKE_OVER)) != 0) {
+            PostNotification(library.notifier, "ERROR: zelxAPIConnectTo Failed. Argument 'flags' has unknown bits %#X",
+                             static_cast<unsigned>(flags & ~static_cast<uint32_t>(TRELK_CONNECT_TAKE_OVER)));
+            return RESULT_INVALID_ARGUMENT;
+        }
+        const ConnectPlace place{controllers, (flags & TRELK_CONNECT_TAKE_OVER) != 0};
+        return ConnectTo(library, place, serialFilter ? serialFilter : "", cyclePeriod, linkTimeout, handOff);
+    });
+}
+
 int32_t Disconnect(Library& library) {
     return CommandPathExport(library, "zelAPIDisconnect", [&](ExchangeHandOff&) {
         DisconnectController(library.state.link, library.state.status, library.notifier);
@@ -42,6 +55,13 @@ TRELK_API int32_t TRELK_CALL zelxAPIConnect(TRELKContext* context, const char* s
                                             int32_t linkTimeout) {
     return InContext(context, "zelxAPIConnect",
                      [&](Library& library) { return ConnectTo(library, serialFilter, cyclePeriod, linkTimeout); });
+}
+
+TRELK_API int32_t TRELK_CALL zelxAPIConnectTo(TRELKContext* context, const char* controllers, const char* serialFilter,
+                                              int32_t cyclePeriod, int32_t linkTimeout, uint32_t flags) {
+    return InContext(context, "zelxAPIConnectTo", [&](Library& library) {
+        return ConnectAt(library, controllers, serialFilter, cyclePeriod, linkTimeout, flags);
+    });
 }
 
 TRELK_API int32_t TRELK_CALL zelAPIDisconnect(void) { return Disconnect(TheLibrary()); }

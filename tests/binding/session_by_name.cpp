@@ -40,7 +40,9 @@ constexpr const char* EXPORTS[] = {
     "zelxStatusIsArmed", "zelxStatusGetSerial", "zelxStatusGetFollowError", "zelxStatusGetFollowErrorBits",
     "zelxStatusIsHomeFound", "zelxStatusIsMoving", "zelxStatusGetAxisPosition", "zelxStatusIsMotionDone",
     "zelxStatusGetMotionSequenceID", "zelxStatusGetEncoderCounts", "zelxStatusGetDigitalInput",
-    "zelxStatusGetDigitalOutput", "zelxStatusGetLinkStatistics"};
+    "zelxStatusGetDigitalOutput", "zelxStatusGetLinkStatistics",
+    // Context functions without a twin on the default context.
+    "zelxAPIConnectTo"};
 
 constexpr int MOVE_ABSOLUTE = 4;
 constexpr double TARGET = 5.0;  // [units] of axis X

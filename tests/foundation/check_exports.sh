@@ -12,9 +12,9 @@ if [ "$exported" != "$declared" ]; then
     exit 1
 fi
 # The 34 functions on the default context, a zelx... twin of each on a caller's
-# context, and the two that make and end contexts.
+# context, the two that make and end contexts, and the connect by address.
 plain=$(grep -vE '^zelx' <<<"$exported" || true)
-twins=$(grep -E '^zelx' <<<"$exported" | grep -vE '^zelxAPIContext(Create|Destroy)$' || true)
+twins=$(grep -E '^zelx' <<<"$exported" | grep -vE '^zelxAPI(ContextCreate|ContextDestroy|ConnectTo)$' || true)
 if [ "$(grep -c . <<<"$plain")" -ne 34 ]; then
     echo "expected 34 exports on the default context, found $(grep -c . <<<"$plain")"
     exit 1
@@ -24,11 +24,11 @@ if [ "$(sed -E 's/^zelx/zel/' <<<"$twins")" != "$plain" ]; then
     diff <(echo "$plain") <(sed -E 's/^zelx/zel/' <<<"$twins") || true
     exit 1
 fi
-for function in zelxAPIContextCreate zelxAPIContextDestroy; do
+for function in zelxAPIContextCreate zelxAPIContextDestroy zelxAPIConnectTo; do
     grep -qx "$function" <<<"$exported" || { echo "$function is not exported"; exit 1; }
 done
-if [ "$count" -ne 70 ]; then
-    echo "expected 70 exports, found $count"
+if [ "$count" -ne 71 ]; then
+    echo "expected 71 exports, found $count"
     exit 1
 fi
 soname=$(readelf -d "$library" | sed -nE 's/.*Library soname: \[(.*)\]/\1/p')
@@ -36,4 +36,4 @@ case "$soname" in
     libTRELKMotionControlAPI.so.[0-9]*) ;;
     *) echo "unexpected SONAME '$soname'"; exit 1 ;;
 esac
-echo "$count exports (34, their 34 context twins, context create and destroy), SONAME $soname"
+echo "$count exports (34, their 34 context twins, context create and destroy, connect by address), SONAME $soname"
