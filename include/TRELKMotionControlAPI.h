@@ -15,8 +15,9 @@
  * thread sends commands:
  *   exchange path: zelCmdDataExchange, zelCmdSetDigitalOutput, every zelStatus...
  *     function;
- *   command path: every other zelCmd... function, zelAPIConnect, zelAPIDisconnect,
- *     zelAPIDownloadConfig, zelAPILoadXMLConfig, zelAPIInitialize, zelAPIDispose.
+ *   command path: every other zelCmd... function, zelAPIConnect, zelxAPIConnectTo,
+ *     zelAPIDisconnect, zelAPIDownloadConfig, zelAPILoadXMLConfig, zelAPIInitialize,
+ *     zelAPIDispose.
  * Calls of one path run one after another. A call of the exchange path may run
  * while one of the command path is under way: it never waits while a command
  * waits for the controller's answer or pauses, only for the moments in which the

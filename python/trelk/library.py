@@ -111,6 +111,9 @@ PROTOTYPES += (
     ("zelxAPIConnectTo", (_context, _text, _text, _i32, _i32, _u32)),
 )
 
+# The exports that exist only with a context first (none on the default context).
+CONTEXT_ONLY = ("zelxAPIConnectTo",)
+
 # zelxAPIConnectTo's flag: take a controller that another program of this host holds.
 TRELK_CONNECT_TAKE_OVER = 0x1
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "TRELKMotionControlAPI.h"
@@ -38,11 +39,30 @@ void Require(std::int32_t code, const std::string& message) {
 
 namespace {
 // The search turned down a controller whose firmware needs another FPGA.
-bool IncompatibleControllerRefused() {
-    for (const std::string& text : UnreadNotifications()) {
+bool IncompatibleControllerRefused(const std::vector<std::string>& notifications) {
+    for (const std::string& text : notifications) {
         if (text.find("must have the compatible FPGA version") != std::string::npos) return true;
     }
     return false;
+}
+
+// The search passed over a controller that another program of this host holds: the
+// notification's address and holder ("... with IP: 127.0.0.1 is held by another
+// program of this host: trelkctl (pid 4711)"), or nothing.
+std::optional<std::string> ControllerHeldOnHost(const std::vector<std::string>& notifications) {
+    constexpr const char* HELD = " is held by another program of this host";
+    for (const std::string& text : notifications) {
+        const std::size_t held = text.find(HELD);
+        const std::size_t address = text.find("IP: ");
+        if (held == std::string::npos || address == std::string::npos || address > held) continue;
+        std::string holder = text.substr(held + std::strlen(HELD));
+        while (!holder.empty() && (holder.back() == '\n' || holder.back() == '\r')) holder.pop_back();
+        return "the controller at " + text.substr(address + 4, held - address - 4) +
+               " is held by another program of this host" + (holder.size() > 2 ? ", " + holder.substr(2) : "") +
+               "; --take-over connects all the same (it disarms the controller, downloads this configuration and "
+               "ends that program's session)";
+    }
+    return std::nullopt;
 }
 
 // The download reports a lost acknowledgement as the await's own notification.
@@ -154,7 +174,11 @@ bool Session::Connect(Clock::time_point deadline) {
         }
         if (result != RESULT_OFFLINE) throw SessionFailure(result, "cannot connect");
         // Searching again finds the same controller and refuses it again: stop at the first refusal.
-        if (IncompatibleControllerRefused()) {
+        const std::vector<std::string> notifications = UnreadNotifications();
+        if (const std::optional<std::string> held = ControllerHeldOnHost(notifications)) {
+            throw SessionFailure(result, *held);
+        }
+        if (IncompatibleControllerRefused(notifications)) {
             const std::string why = ExplainIncompatibleController(output_, options_);
             throw SessionFailure(result, why.empty() ? "the only controller that answered is incompatible with "
                                                        "this library (its firmware needs another FPGA)"
