@@ -103,11 +103,12 @@
       (statistics), (statistics), GetLinkStatistics(library.state, statistics))
 
 // The functions without a twin, with shims of their own: the two that make and end
-// contexts (api/exports_contexts.cpp) and the connect by address
-// (api/exports_connect_to.cpp). X(name, parameters).
+// contexts and the default context's handle (api/exports_contexts.cpp), and the
+// connect by address (api/exports_connect_to.cpp). X(name, parameters).
 #define TRELK_CONTEXT_FUNCTIONS(X)                                                                                    \
     X(zelxAPIContextCreate, (TRELKContext** context))                                                                 \
     X(zelxAPIContextDestroy, (TRELKContext* context))                                                                 \
+    X(zelxAPIDefaultContext, (TRELKContext** context))                                                                \
     X(zelxAPIConnectTo, (TRELKContext* context, const char* controllers, const char* serialFilter,                    \
                          int32_t cyclePeriod, int32_t linkTimeout, uint32_t flags))
 // clang-format on

@@ -401,6 +401,12 @@ TRELK_API int32_t TRELK_CALL zelxStatusGetDigitalOutput(TRELKContext* context, u
                                                         uint8_t* value);
 TRELK_API int32_t TRELK_CALL zelxStatusGetLinkStatistics(TRELKContext* context, TRELKLinkStatistics* statistics);
 
+/* The default context as a handle, so that a program of the functions above can
+ * use the zelx... functions below (and every twin) on it. It cannot be destroyed
+ * (zelxAPIContextDestroy gives RESULT_INVALID_ARGUMENT). RESULT_INVALID_ARGUMENT
+ * when context is null. */
+TRELK_API int32_t TRELK_CALL zelxAPIDefaultContext(TRELKContext** context);
+
 #ifdef __cplusplus
 }
 #endif

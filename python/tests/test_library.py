@@ -198,7 +198,7 @@ def header_paths():
 def test_every_export_keeps_to_the_path_the_header_gives_it():
     paths = header_paths()
     for twin, _ in library.PROTOTYPES:
-        if twin in ("zelxAPIContextCreate", "zelxAPIContextDestroy"):
+        if twin in ("zelxAPIContextCreate", "zelxAPIContextDestroy", "zelxAPIDefaultContext"):
             continue
         # A twin keeps to the path of its export, in its own context; a function that only
         # exists with a context is on the path the header gives it by its own name.

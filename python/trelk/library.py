@@ -108,6 +108,7 @@ PROTOTYPES += (
     ("zelxAPIContextDestroy", (_context,)),
 ) + tuple(("zelx" + name[len("zel"):], (_context,) + arguments) for name, arguments in PROTOTYPES) + (
     # Context functions without a twin on the default context.
+    ("zelxAPIDefaultContext", (ctypes.POINTER(_context),)),
     ("zelxAPIConnectTo", (_context, _text, _text, _i32, _i32, _u32)),
 )
 

@@ -7,6 +7,11 @@
 set(trelk_slow_tests
     "TrelkSimProgram.SlowLossyLinkStillCompletesASession"
     "TrelkSimProgram.PlannedFaultsTakeTheLinkDownAndTheWatchConnectsAgain"
+    "TrelkSimProgram.AControllerAnotherProgramOfThisHostHoldsIsRefusedUnlessTakenOver"
+    "TrelkSimProgram.SecondClientTakesTheControllerOverAndTheFirstSaysSo"
+    "RoutedNetwork.ConnectsWhereTheListPointsAndNowhereElse"
+    "RoutedNetwork.EverythingAfterTheConnectCrossesTheRouter"
+    "RoutedNetwork.AControllerAnotherContextHoldsIsPassedOverAcrossTheRouterToo"
     "WindowLoop.PulledCableTakesTheLinkDownAndTheWindowConnectsAndDownloadsAgainByItself"
     "TrelkctlTest.WatchConnectsAgainAfterAPulledCableAndGoesOn"
     "WindowLoop.LosingTheControllerShowsOfflineAndDisarmed"

@@ -116,8 +116,9 @@ void Session::Open(const std::string& configPath) {
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
                            std::chrono::duration<double>(options_.connectTimeoutSeconds));
     if (!Connect(deadline)) {
-        const std::string which =
+        std::string which =
             options_.serialFilter.empty() ? "no controller" : "no controller with serial " + options_.serialFilter;
+        if (!options_.controllers.empty()) which += " at " + options_.controllers;
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", options_.connectTimeoutSeconds);
         throw SessionFailure(RESULT_OFFLINE, which + " answered within " + seconds + " s");
@@ -141,8 +142,7 @@ void Session::Reconnect(Clock::time_point deadline) {
 bool Session::Connect(Clock::time_point deadline) {
     for (;;) {
         StopIfAsked();
-        const std::int32_t result =
-            zelAPIConnect(options_.serialFilter.c_str(), options_.cyclePeriodMs, options_.linkTimeoutMs);
+        const std::int32_t result = ConnectOnce();
         DrainNotifications();
         if (result == RESULT_OK) {
             nextExchange_ = Clock::now();
@@ -172,6 +172,11 @@ bool Session::Connect(Clock::time_point deadline) {
             }
             throw SessionFailure(result, "connected, but the configuration could not be downloaded");
         }
+        if (result == RESULT_INVALID_ARGUMENT) {
+            // The library names the entry of --controller it could not use.
+            const std::vector<std::string> posted = UnreadNotifications();
+            throw SessionFailure(result, "cannot connect" + (posted.empty() ? std::string() : ": " + posted.front()));
+        }
         if (result != RESULT_OFFLINE) throw SessionFailure(result, "cannot connect");
         // Searching again finds the same controller and refuses it again: stop at the first refusal.
         const std::vector<std::string> notifications = UnreadNotifications();
@@ -187,6 +192,14 @@ bool Session::Connect(Clock::time_point deadline) {
         if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(CONNECT_RETRY_PAUSE);
     }
+}
+
+std::int32_t Session::ConnectOnce() {
+    TRELKContext* context = nullptr;
+    Require(zelxAPIDefaultContext(&context), "cannot reach the library's default context");
+    return zelxAPIConnectTo(context, options_.controllers.c_str(), options_.serialFilter.c_str(),
+                            options_.cyclePeriodMs, options_.linkTimeoutMs,
+                            options_.takeOver ? TRELK_CONNECT_TAKE_OVER : 0u);
 }
 
 void Session::Exchange() {
