@@ -39,7 +39,9 @@ Endpoints::~Endpoints() {
 bool Endpoints::Open(std::uint32_t networkOrderAddress, bool listenForDiscovery) {
     Close();
     command_ = BoundSocket(networkOrderAddress, protocol::COMMAND_PORT, false);
-    directDiscovery_ = BoundSocket(networkOrderAddress, protocol::DISCOVERY_PORT, false);
+    // With address reuse as the broadcast socket has it: a system that binds a broadcast
+    // address as the wildcard (wine does) would otherwise refuse the second socket.
+    directDiscovery_ = BoundSocket(networkOrderAddress, protocol::DISCOVERY_PORT, true);
     if (listenForDiscovery) discovery_ = OpenDiscoverySocket(networkOrderAddress);
     if (command_ == platform::CLOSED_SOCKET || directDiscovery_ == platform::CLOSED_SOCKET ||
         (listenForDiscovery && discovery_ == platform::CLOSED_SOCKET)) {
