@@ -136,8 +136,12 @@ ResultCode ConnectTo(Library& library, const ConnectPlace& place, const char* se
     if (const std::optional<ResultCode> done = RefuseOrFinish(library, waitsLetExchangeRun)) return *done;
     const std::optional<std::uint32_t> filter = ReadFilter(library, serialFilter);
     if (!filter) return RESULT_INVALID_ARGUMENT;
-    const std::optional<std::vector<std::uint32_t>> addresses =
-        ResolveControllerAddresses(place.controllers, "zelxAPIConnectTo", library.notifier);
+    std::optional<std::vector<std::uint32_t>> addresses;
+    {
+        // A host name may wait for the name service: the exchange path runs meanwhile.
+        const ExchangeHandOff::Scope exchangeRuns = waitsLetExchangeRun.LetExchangeRun();
+        addresses = ResolveControllerAddresses(place.controllers, "zelxAPIConnectTo", library.notifier);
+    }
     if (!addresses) return RESULT_INVALID_ARGUMENT;
     const std::vector<SearchTarget> targets = addresses->empty()
                                                   ? BroadcastTargets(place.takeOver)
