@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "api/configuration_download.h"
+#include "api/reconnection.h"
 #include "base/millisecond_clock.h"
 #include "base/notifications.h"
 #include "link/controller_addresses.h"
@@ -128,7 +129,9 @@ ResultCode Connect(Library& library, const char* serialFilter, std::int32_t cycl
     if (const std::optional<ResultCode> done = RefuseOrFinish(library, waitsLetExchangeRun)) return *done;
     const std::optional<std::uint32_t> filter = ReadFilter(library, serialFilter);
     if (!filter) return RESULT_INVALID_ARGUMENT;
-    return ConnectController(library, *filter, cyclePeriod, linkTimeout, waitsLetExchangeRun);
+    const ResultCode result = ConnectController(library, *filter, cyclePeriod, linkTimeout, waitsLetExchangeRun);
+    if (result == RESULT_OK) RememberConnect(library, ConnectRequest{"", serialFilter, cyclePeriod, linkTimeout, false});
+    return result;
 }
 
 ResultCode ConnectTo(Library& library, const ConnectPlace& place, const char* serialFilter,
@@ -146,7 +149,12 @@ ResultCode ConnectTo(Library& library, const ConnectPlace& place, const char* se
     const std::vector<SearchTarget> targets = addresses->empty()
                                                   ? BroadcastTargets(place.takeOver)
                                                   : ListedTargets(*addresses, place.takeOver, library.notifier);
-    return SearchInTurn(library, targets, *filter, cyclePeriod, linkTimeout, waitsLetExchangeRun);
+    const ResultCode result = SearchInTurn(library, targets, *filter, cyclePeriod, linkTimeout, waitsLetExchangeRun);
+    if (result == RESULT_OK) {
+        RememberConnect(library, ConnectRequest{place.controllers ? place.controllers : "", serialFilter, cyclePeriod,
+                                                linkTimeout, place.takeOver});
+    }
+    return result;
 }
 
 ResultCode ConnectController(Library& library, std::uint32_t filter, std::int32_t cyclePeriod,

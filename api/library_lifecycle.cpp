@@ -25,6 +25,9 @@ void ResetControllerState(ControllerState& state) {
 ResultCode InitializeLibrary(Library& library) {
     ControllerState& state = library.state;
     ResetControllerState(state);
+    // A reset library connects again only after a connect of its own.
+    library.reconnect.request.reset();
+    library.reconnect.schedule.Stop();
     double frequency = 0.0;
     if (platform::ReadCounterFrequency(frequency)) state.counterFrequency = frequency;
     PostNotification(library.notifier, "%s Motion Control API (v%s) Initialized", PRODUCT_NAME, API_VERSION);

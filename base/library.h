@@ -8,6 +8,7 @@
 
 #include "base/controller_state.h"
 #include "base/notifications.h"
+#include "base/reconnect_policy.h"
 
 namespace trelk {
 
@@ -22,6 +23,8 @@ struct Library {
     // The two paths' locks (base/path_locks.h gives the rules and the order).
     std::mutex commandLock;
     std::mutex exchangeLock;
+    // Connecting again by itself after the link dropped (api/reconnection.h).
+    ReconnectState reconnect;
 };
 
 // Which context of the process holds which controller.

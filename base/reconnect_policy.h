@@ -64,4 +64,13 @@ private:
     unsigned attempt_ = 0;
 };
 
+// A context's reconnection: what its last connect asked for (written by the
+// connect, on the command path), whether its exchange thread connects again by
+// itself, and when (under the exchange lock).
+struct ReconnectState {
+    std::optional<ConnectRequest> request;
+    bool enabled = false;
+    ReconnectSchedule schedule;
+};
+
 }  // namespace trelk

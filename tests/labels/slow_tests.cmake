@@ -9,6 +9,7 @@ set(trelk_slow_tests
     "TrelkSimProgram.PlannedFaultsTakeTheLinkDownAndTheWatchConnectsAgain"
     "TrelkSimProgram.AControllerAnotherProgramOfThisHostHoldsIsRefusedUnlessTakenOver"
     "TrelkSimProgram.SecondClientTakesTheControllerOverAndTheFirstSaysSo"
+    "Reconnection.APulledCableAndAPowerCycleAreRiddenOutWithoutArming"
     "RoutedNetwork.ConnectsWhereTheListPointsAndNowhereElse"
     "RoutedNetwork.EverythingAfterTheConnectCrossesTheRouter"
     "RoutedNetwork.AControllerAnotherContextHoldsIsPassedOverAcrossTheRouterToo"
