@@ -43,8 +43,7 @@
     X(zelAPIConnect, zelxAPIConnect, Command, (const char* serialFilter, int32_t cyclePeriod, int32_t linkTimeout),   \
       (serialFilter, cyclePeriod, linkTimeout), (serialFilter),                                                       \
       Connect(library, serialFilter, cyclePeriod, linkTimeout, handOff))                                             \
-    X(zelAPIDisconnect, zelxAPIDisconnect, Command, (), (), (),                                                       \
-      DisconnectController(library.state.link, library.state.status, library.notifier))                              \
+    X(zelAPIDisconnect, zelxAPIDisconnect, Command, (), (), (), DisconnectLibrary(library))                           \
     /* Commands */                                                                                                    \
     X(zelCmdArm, zelxCmdArm, Command, (int32_t armParameter), (armParameter), (),                                     \
       SendArmRequest(library.state.link, library.state.status, true, armParameter, library.notifier, handOff))       \

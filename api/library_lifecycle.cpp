@@ -34,8 +34,14 @@ ResultCode InitializeLibrary(Library& library) {
     return RESULT_OK;
 }
 
+void DisconnectLibrary(Library& library) {
+    library.reconnect.schedule.Stop();
+    DisconnectController(library.state.link, library.state.status, library.notifier);
+}
+
 ResultCode DisposeLibrary(Library& library, ExchangeHandOff& pauseLetsExchangeRun, ConsoleOnDispose console,
                           PauseOnDispose pause) {
+    library.reconnect.schedule.Stop();
     ControllerState& state = library.state;
     const bool wasOnline = state.link.online;
     SendArmRequest(state.link, state.status, false, 0, library.notifier, pauseLetsExchangeRun);

@@ -22,6 +22,18 @@ const char* ResultWords(ResultCode result) {
     }
 }
 
+// Marks an attempt under way for as long as it runs, however it ends.
+class Attempting {
+public:
+    explicit Attempting(std::atomic<bool>& flag) : flag_(flag) { flag_.store(true); }
+    ~Attempting() { flag_.store(false); }
+    Attempting(const Attempting&) = delete;
+    Attempting& operator=(const Attempting&) = delete;
+
+private:
+    std::atomic<bool>& flag_;
+};
+
 double Seconds(std::chrono::milliseconds wait) { return static_cast<double>(wait.count()) / 1000.0; }
 }  // namespace
 
@@ -77,7 +89,11 @@ void ReconnectWhenDue(Library& library) {
     const unsigned attempt = reconnect.schedule.Attempt();
     PostNotification(library.notifier, "Connecting to %s again (attempt %u)", PRODUCT_NAME, attempt);
     ExchangeHandOff handOff(exchange, library.state.link);
-    const ResultCode result = ConnectAgain(library, handOff);
+    ResultCode result = RESULT_OFFLINE;
+    {
+        const Attempting attempting(reconnect.attempting);
+        result = ConnectAgain(library, handOff);
+    }
     if (result == RESULT_OK) {
         reconnect.schedule.Stop();
         PostNotification(library.notifier,

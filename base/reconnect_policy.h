@@ -1,6 +1,7 @@
 #pragma once
 // When the library connects again by itself after its link dropped, and when it
 // does not: the decision and the back-off, apart from the thread that acts on them.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -71,6 +72,8 @@ struct ReconnectState {
     std::optional<ConnectRequest> request;
     bool enabled = false;
     ReconnectSchedule schedule;
+    // An attempt runs (it holds the command lock): commands are refused meanwhile.
+    std::atomic<bool> attempting{false};
 };
 
 }  // namespace trelk

@@ -5,6 +5,7 @@
 // offline run here on the test's thread, one call at a time.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "api/connect_session.h"
+#include "api/export_guard.h"
 #include "api/library_lifecycle.h"
 #include "api/reconnection.h"
 #include "base/library.h"
@@ -171,6 +173,47 @@ TEST_F(Reconnection, APulledCableAndAPowerCycleAreRiddenOutWithoutArming) {
         DisconnectController(library_.state.link, library_.state.status, library_.notifier);
         Posted();
     }
+}
+
+TEST_F(Reconnection, ACommandDuringAnAttemptIsRefusedAtOnceAndADisconnectWaitsForIt) {
+    ConnectArmAndMove(300);
+    simulator_.PullCable(std::chrono::milliseconds(60000));
+    ASSERT_EQ(ExchangeUntilDropped(), RESULT_OFFLINE);
+    Posted();
+    std::atomic<bool> stopped{false};
+    std::thread exchangeThread([&] {
+        while (!stopped.load()) {
+            ReconnectWhenDue(library_);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    while (!library_.reconnect.attempting.load()) std::this_thread::yield();
+    {
+        // Held as an exchange would hold it, the lock keeps the attempt from going on
+        // after its discovery poll: it is under way for as long as this scope lasts.
+        const std::lock_guard<std::mutex> exchange(library_.exchangeLock);
+        ASSERT_TRUE(library_.reconnect.attempting.load());
+        bool ran = false;
+        EXPECT_EQ(CommandPathExport(library_, "zelCmdArm", [&](ExchangeHandOff&) { ran = true; return RESULT_OK; }),
+                  RESULT_OFFLINE);
+        EXPECT_FALSE(ran);
+    }
+    EXPECT_TRUE(Has(Posted(), "ERROR: zelCmdArm Failed. TRELK is offline: the library is connecting to it again"));
+    // A disconnect waits for the attempt, then runs, and ends the attempts.
+    EXPECT_EQ(CommandPathExport(library_, "zelAPIDisconnect",
+                                [&](ExchangeHandOff&) {
+                                    DisconnectLibrary(library_);
+                                    return RESULT_OK;
+                                }),
+              RESULT_OK);
+    {
+        const std::lock_guard<std::mutex> exchange(library_.exchangeLock);
+        EXPECT_FALSE(library_.reconnect.schedule.Active());
+        EXPECT_FALSE(library_.reconnect.attempting.load());
+    }
+    stopped.store(true);
+    exchangeThread.join();
+    EXPECT_FALSE(library_.state.link.online);
 }
 
 TEST_F(Reconnection, AnotherHostsSessionAndAFirmwareRefusalAreNotRetried) {
