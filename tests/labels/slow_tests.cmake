@@ -11,6 +11,7 @@ set(trelk_slow_tests
     "TrelkSimProgram.SecondClientTakesTheControllerOverAndTheFirstSaysSo"
     "Reconnection.APulledCableAndAPowerCycleAreRiddenOutWithoutArming"
     "RoutedNetwork.ConnectsWhereTheListPointsAndNowhereElse"
+    "RoutedNetwork.TrelkctlReachesTheTrelkSimProgramOnTheFarSubnet"
     "RoutedNetwork.EverythingAfterTheConnectCrossesTheRouter"
     "RoutedNetwork.AControllerAnotherContextHoldsIsPassedOverAcrossTheRouterToo"
     "WindowLoop.PulledCableTakesTheLinkDownAndTheWindowConnectsAndDownloadsAgainByItself"

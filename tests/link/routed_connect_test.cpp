@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -209,3 +211,51 @@ TEST_F(RoutedNetwork, AControllerAnotherContextHoldsIsPassedOverAcrossTheRouterT
     EXPECT_EQ(simulator_->SessionId(), session);
     EXPECT_TRUE(holder.ExchangeUntil([] { return true; })) << holder.Joined();
 }
+
+#if defined(TRELKCTL_PROGRAM) && defined(TRELK_SIM_PROGRAM)
+// What a user runs: trelk-sim serving an address of the far subnet, trelkctl told
+// where it is.
+TEST_F(RoutedNetwork, TrelkctlReachesTheTrelkSimProgramOnTheFarSubnet) {
+    simulator_->Stop();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("trelk-routed-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string sim = (folder / "sim").string();
+    ASSERT_TRUE(controller_.Run(std::string(TRELK_SIM_PROGRAM) + " --address " + CONTROLLER + " --no-input >" + sim +
+                                ".out 2>&1 & echo $! >" + sim + ".pid"));
+    auto read = [](const std::string& path) {
+        std::ifstream file(path);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    bool serving = false;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !serving && std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+        serving = read(sim + ".out").find("serving") != std::string::npos;
+    // Ended by its process id however the test ends: a background job of a shell ignores
+    // Ctrl-C, and trelk-sim takes a termination request for a quit it does not get here.
+    struct StopOnExit {
+        std::string pid;
+        ~StopOnExit() {
+            if (!pid.empty()) (void)!std::system(("kill -KILL " + pid + " 2>/dev/null").c_str());
+        }
+    } const stop{read(sim + ".pid").substr(0, read(sim + ".pid").find_first_of("\n"))};
+    ASSERT_TRUE(serving) << read(sim + ".out");
+
+    const std::string out = (folder / "trelkctl").string();
+    auto trelkctl = [&](const std::string& options) {
+        const std::string command = std::string(TRELKCTL_PROGRAM) + " --config " + TRELK_TEST_CONFIG + " " +
+                                    options + " >" + out + ".out 2>" + out + ".err";
+        return std::system(command.c_str()) == 0;
+    };
+    EXPECT_TRUE(trelkctl(std::string("--controller 10.2.0.9,") + CONTROLLER + " arm move X 2 --speed 600 status disarm"))
+        << read(out + ".out") << read(out + ".err");
+    EXPECT_NE(read(out + ".out").find("IP: 10.2.0.7 Adapter: 10.1.0.1"), std::string::npos) << read(out + ".out");
+    EXPECT_NE(read(out + ".out").find("X 2.0000 -> 2.0000  done"), std::string::npos) << read(out + ".out");
+    // Without --controller the broadcast stays on this host's own networks.
+    EXPECT_FALSE(trelkctl("--connect-timeout 0.2 status"));
+    EXPECT_NE(read(out + ".err").find("no controller answered"), std::string::npos) << read(out + ".err");
+
+    std::filesystem::remove_all(folder);
+}
+#endif
