@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "api/library_lifecycle.h"
+#include "orchestration/lifecycle.h"
 
 namespace trelk {
 
@@ -62,8 +62,6 @@ ResultCode CreateContext(TRELKContext** handle) {
 }
 
 std::shared_ptr<Library> FindContext(const TRELKContext* handle) {
-    // The default context lives from load to unload: held by no one.
-    if (IsDefaultContext(handle)) return std::shared_ptr<Library>(std::shared_ptr<Library>(), &TheLibrary());
     Registry& registry = Contexts();
     const std::lock_guard<std::mutex> lock(registry.lock);
     const auto found = registry.live.find(Key(handle));

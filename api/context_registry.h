@@ -19,7 +19,8 @@ ResultCode CreateContext(TRELKContext** handle);
 // last call that holds it returns); empty for any other handle.
 std::shared_ptr<Library> FindContext(const TRELKContext* handle);
 
-// The default context's handle (zelxAPIDefaultContext): found as any other, never withdrawn.
+// The default context's handle (zelxAPIDefaultContext): never in the registry, found by
+// the export shims (api/context_export.h), never withdrawn.
 TRELKContext* DefaultContextHandle();
 bool IsDefaultContext(const TRELKContext* handle);
 

@@ -1,7 +1,7 @@
 // The connect by address: a function of the table without a twin on the default
 // context (TRELK_CONTEXT_FUNCTIONS in api/export_table.h).
 #include "TRELKMotionControlAPI.h"
-#include "api/connect_session.h"
+#include "orchestration/connect.h"
 #include "api/context_export.h"
 #include "api/export_guard.h"
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/console_log.h"
 #include "base/controller_state.h"
 #include "base/notifications.h"
 #include "base/reconnect_policy.h"
@@ -23,12 +24,14 @@ struct Library {
     // The two paths' locks (base/path_locks.h gives the rules and the order).
     std::mutex commandLock;
     std::mutex exchangeLock;
-    // Connecting again by itself after the link dropped (api/reconnection.h).
+    // Connecting again by itself after the link dropped (orchestration/reconnection.h).
     ReconnectState reconnect;
 };
 
-// Which context of the process holds which controller.
+// Which context of the process holds which controller; the console every
+// context's notifier echoes to. Each context is handed both when it is made.
 ControllerClaims& ProcessControllerClaims();
+ProcessConsole& TheProcessConsole();
 
 // The default context, built at load, destroyed at unload.
 Library& TheLibrary();

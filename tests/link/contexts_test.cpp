@@ -9,15 +9,18 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TRELKMotionControlAPI.h"
+#include "api/context_registry.h"
 #include "sim/controller_group.h"
 #include "tests/support/context_session.h"
 #include "tests/support/notification_reader.h"
 #include "tests/support/private_network.h"
+#include "tests/support/short_waits.h"
 
 using namespace trelk;
 using trelk::test::Context;

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "api/connect_session.h"
+#include "orchestration/connect.h"
 #include "api/export_guard.h"
-#include "api/library_lifecycle.h"
-#include "api/reconnection.h"
+#include "orchestration/lifecycle.h"
+#include "orchestration/reconnection.h"
 #include "base/library.h"
 #include "commands/arm.h"
 #include "commands/motion.h"
@@ -127,6 +127,7 @@ protected:
     sim::Simulator simulator_;
 };
 
+// slow: sits out a cable pulled for 3 s and the back-off of the attempts
 TEST_F(Reconnection, APulledCableAndAPowerCycleAreRiddenOutWithoutArming) {
     struct Case {
         const char* name;
@@ -175,6 +176,7 @@ TEST_F(Reconnection, APulledCableAndAPowerCycleAreRiddenOutWithoutArming) {
     }
 }
 
+// slow: sits out the link timeout and the first attempt's back-off
 TEST_F(Reconnection, ACommandDuringAnAttemptIsRefusedAtOnceAndADisconnectWaitsForIt) {
     ConnectArmAndMove(300);
     simulator_.PullCable(std::chrono::milliseconds(60000));

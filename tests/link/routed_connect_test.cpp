@@ -101,6 +101,7 @@ protected:
 
 }  // namespace
 
+// slow: every address that does not answer is polled for 100 ms
 TEST_F(RoutedNetwork, ConnectsWhereTheListPointsAndNowhereElse) {
     struct Case {
         const char* name;
@@ -199,6 +200,7 @@ TEST_F(RoutedNetwork, EverythingAfterTheConnectCrossesTheRouter) {
     EXPECT_TRUE(SessionClosed(*simulator_));
 }
 
+// slow: a search that passes over the held controller polls to its end
 TEST_F(RoutedNetwork, AControllerAnotherContextHoldsIsPassedOverAcrossTheRouterToo) {
     Context holder, newcomer;
     Load(holder);
@@ -215,6 +217,7 @@ TEST_F(RoutedNetwork, AControllerAnotherContextHoldsIsPassedOverAcrossTheRouterT
 #if defined(TRELKCTL_PROGRAM) && defined(TRELK_SIM_PROGRAM)
 // What a user runs: trelk-sim serving an address of the far subnet, trelkctl told
 // where it is.
+// slow: two whole trelkctl sessions with trelk-sim as a program
 TEST_F(RoutedNetwork, TrelkctlReachesTheTrelkSimProgramOnTheFarSubnet) {
     simulator_->Stop();
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /

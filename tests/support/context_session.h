@@ -6,18 +6,25 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TRELKMotionControlAPI.h"
+#include "api/context_registry.h"
+#include "tests/support/short_waits.h"
 
 namespace trelk::test {
 
 // One context and what it has posted, read back through its own twin.
 class Context {
 public:
-    Context() { EXPECT_EQ(zelxAPIContextCreate(&context_), RESULT_OK); }
+    Context() {
+        EXPECT_EQ(zelxAPIContextCreate(&context_), RESULT_OK);
+        // How long a dispose pauses is not what these tests look at.
+        if (const std::shared_ptr<Library> library = FindContext(context_)) library->state.link.waits = WithoutPauses();
+    }
     ~Context() { zelxAPIContextDestroy(context_); }
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;

@@ -1,6 +1,6 @@
-#include "api/reconnection.h"
+#include "orchestration/reconnection.h"
 
-#include "api/connect_session.h"
+#include "orchestration/connect.h"
 #include "base/millisecond_clock.h"
 #include "base/notifications.h"
 #include "base/product.h"
@@ -61,13 +61,13 @@ void NoteLinkDrop(Library& library, ResultCode exchangeResult, ReconnectSchedule
                      LinkDropText(drop), Seconds(reconnect.schedule.Wait()));
 }
 
-ResultCode ConnectAgain(Library& library, ExchangeHandOff& waitsLetExchangeRun) {
+ResultCode ConnectAgain(Library& library, ExchangeHandOff& handOff) {
     if (!library.reconnect.request) return RESULT_OFFLINE;
     const ConnectRequest request = *library.reconnect.request;
     // A reconnection never takes a controller from another program: that one is in charge now.
     const ConnectPlace place{request.controllers.c_str(), false};
     const ResultCode result = ConnectTo(library, place, request.serialFilter.c_str(), request.cyclePeriod,
-                                        request.linkTimeout, waitsLetExchangeRun);
+                                        request.linkTimeout, handOff);
     // A session without its configuration is no connection to go on with.
     if (result == RESULT_CONFIG_ERROR && library.state.link.online)
         DisconnectController(library.state.link, library.state.status, library.notifier);

@@ -1,10 +1,8 @@
-#include "api/connect_session.h"
+#include "orchestration/connect.h"
 
 #include <optional>
 #include <vector>
 
-#include "api/configuration_download.h"
-#include "api/reconnection.h"
 #include "base/millisecond_clock.h"
 #include "base/notifications.h"
 #include "link/controller_addresses.h"
@@ -12,24 +10,23 @@
 #include "link/dotted_address.h"
 #include "link/serial_filter.h"
 #include "link/session.h"
+#include "orchestration/download.h"
+#include "orchestration/reconnection.h"
 #include "platform/address_lookup.h"
 #include "platform/clock.h"
 
 namespace trelk {
 
 namespace {
-constexpr int DOWNLOAD_ATTEMPTS = 10;
-constexpr unsigned DOWNLOAD_RETRY_PAUSE_MS = 10;
-
 // The download tried up to ten times on a session that awaits its configuration.
-ResultCode RunDownloadAttempts(Library& library, ExchangeHandOff& waitsLetExchangeRun) {
+ResultCode RunDownloadAttempts(Library& library, ExchangeHandOff& handOff) {
     LinkRecord& link = library.state.link;
     bool downloaded = false;
-    for (int attempt = 0; attempt < DOWNLOAD_ATTEMPTS && !downloaded; ++attempt) {
-        downloaded = DownloadConfig(library, waitsLetExchangeRun) == RESULT_OK;
+    for (int attempt = 0; attempt < link.waits.downloadAttempts && !downloaded; ++attempt) {
+        downloaded = DownloadConfig(library, handOff) == RESULT_OK;
         if (!downloaded) {
-            const ExchangeHandOff::Scope exchangeRuns = waitsLetExchangeRun.LetExchangeRun();
-            platform::SleepMilliseconds(DOWNLOAD_RETRY_PAUSE_MS);
+            const ExchangeHandOff::Scope exchangeRuns = handOff.LetExchangeRun();
+            platform::SleepMilliseconds(link.waits.downloadRetryPauseMilliseconds);
         }
         // A data exchange on another thread dropped the new link (its notification
         // says why); there is nothing left to download to.
@@ -45,11 +42,11 @@ ResultCode RunDownloadAttempts(Library& library, ExchangeHandOff& waitsLetExchan
 }
 
 ResultCode StartSession(Library& library, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
-                        std::int32_t linkTimeout, ExchangeHandOff& waitsLetExchangeRun) {
+                        std::int32_t linkTimeout, ExchangeHandOff& handOff) {
     if (!OpenSession(library.state.link, reply, cyclePeriod, linkTimeout, MillisecondClock(library.state),
-                     library.notifier, waitsLetExchangeRun))
+                     library.notifier, handOff))
         return RESULT_OFFLINE;
-    const ResultCode result = RunDownloadAttempts(library, waitsLetExchangeRun);
+    const ResultCode result = RunDownloadAttempts(library, handOff);
     // A program whose controller was taken over lets go of the host's lock once its
     // exchange sees the new session; by the end of the download it usually has.
     LinkRecord& link = library.state.link;
@@ -60,12 +57,12 @@ ResultCode StartSession(Library& library, std::uint8_t (&reply)[DEVICE_INFO_LENG
 // Searches the targets in their order: the first controller accepted is connected;
 // an incompatible one ends the search.
 ResultCode SearchInTurn(Library& library, const std::vector<SearchTarget>& targets, std::uint32_t filter,
-                        std::int32_t cyclePeriod, std::int32_t linkTimeout, ExchangeHandOff& waitsLetExchangeRun) {
+                        std::int32_t cyclePeriod, std::int32_t linkTimeout, ExchangeHandOff& handOff) {
     for (const SearchTarget& target : targets) {
         std::uint8_t reply[DEVICE_INFO_LENGTH] = {};
-        switch (SearchAdapter(library.state.link, target, filter, reply, library.notifier, waitsLetExchangeRun)) {
+        switch (SearchAdapter(library.state.link, target, filter, reply, library.notifier, handOff)) {
             case SEARCH_ACCEPTED:
-                return StartSession(library, reply, cyclePeriod, linkTimeout, waitsLetExchangeRun);
+                return StartSession(library, reply, cyclePeriod, linkTimeout, handOff);
             case SEARCH_INCOMPATIBLE:
                 return RESULT_OFFLINE;
             case SEARCH_NOTHING_ACCEPTED:
@@ -107,10 +104,10 @@ std::vector<SearchTarget> ListedTargets(const std::vector<std::uint32_t>& addres
 }
 
 // What every connect does before it searches: nothing while online, the serial filter read.
-std::optional<ResultCode> RefuseOrFinish(Library& library, ExchangeHandOff& waitsLetExchangeRun) {
+std::optional<ResultCode> RefuseOrFinish(Library& library, ExchangeHandOff& handOff) {
     if (!library.state.link.online) return std::nullopt;
     // A session whose download never succeeded is not a connection yet.
-    if (library.state.link.awaitingConfiguration) return RunDownloadAttempts(library, waitsLetExchangeRun);
+    if (library.state.link.awaitingConfiguration) return RunDownloadAttempts(library, handOff);
     PostNotification(library.notifier, "Morvo is already Online");
     return RESULT_OK;
 }
@@ -126,31 +123,31 @@ std::optional<std::uint32_t> ReadFilter(Library& library, const char* serialFilt
 }  // namespace
 
 ResultCode Connect(Library& library, const char* serialFilter, std::int32_t cyclePeriod, std::int32_t linkTimeout,
-                   ExchangeHandOff& waitsLetExchangeRun) {
-    if (const std::optional<ResultCode> done = RefuseOrFinish(library, waitsLetExchangeRun)) return *done;
+                   ExchangeHandOff& handOff) {
+    if (const std::optional<ResultCode> done = RefuseOrFinish(library, handOff)) return *done;
     const std::optional<std::uint32_t> filter = ReadFilter(library, serialFilter);
     if (!filter) return RESULT_INVALID_ARGUMENT;
-    const ResultCode result = ConnectController(library, *filter, cyclePeriod, linkTimeout, waitsLetExchangeRun);
+    const ResultCode result = ConnectController(library, *filter, cyclePeriod, linkTimeout, handOff);
     if (result == RESULT_OK) RememberConnect(library, ConnectRequest{"", serialFilter, cyclePeriod, linkTimeout, false});
     return result;
 }
 
 ResultCode ConnectTo(Library& library, const ConnectPlace& place, const char* serialFilter,
-                     std::int32_t cyclePeriod, std::int32_t linkTimeout, ExchangeHandOff& waitsLetExchangeRun) {
-    if (const std::optional<ResultCode> done = RefuseOrFinish(library, waitsLetExchangeRun)) return *done;
+                     std::int32_t cyclePeriod, std::int32_t linkTimeout, ExchangeHandOff& handOff) {
+    if (const std::optional<ResultCode> done = RefuseOrFinish(library, handOff)) return *done;
     const std::optional<std::uint32_t> filter = ReadFilter(library, serialFilter);
     if (!filter) return RESULT_INVALID_ARGUMENT;
     std::optional<std::vector<std::uint32_t>> addresses;
     {
         // A host name may wait for the name service: the exchange path runs meanwhile.
-        const ExchangeHandOff::Scope exchangeRuns = waitsLetExchangeRun.LetExchangeRun();
+        const ExchangeHandOff::Scope exchangeRuns = handOff.LetExchangeRun();
         addresses = ResolveControllerAddresses(place.controllers, "zelxAPIConnectTo", library.notifier);
     }
     if (!addresses) return RESULT_INVALID_ARGUMENT;
     const std::vector<SearchTarget> targets = addresses->empty()
                                                   ? BroadcastTargets(place.takeOver)
                                                   : ListedTargets(*addresses, place.takeOver, library.notifier);
-    const ResultCode result = SearchInTurn(library, targets, *filter, cyclePeriod, linkTimeout, waitsLetExchangeRun);
+    const ResultCode result = SearchInTurn(library, targets, *filter, cyclePeriod, linkTimeout, handOff);
     if (result == RESULT_OK) {
         RememberConnect(library, ConnectRequest{place.controllers ? place.controllers : "", serialFilter, cyclePeriod,
                                                 linkTimeout, place.takeOver});
@@ -159,8 +156,8 @@ ResultCode ConnectTo(Library& library, const ConnectPlace& place, const char* se
 }
 
 ResultCode ConnectController(Library& library, std::uint32_t filter, std::int32_t cyclePeriod,
-                             std::int32_t linkTimeout, ExchangeHandOff& waitsLetExchangeRun) {
-    return SearchInTurn(library, BroadcastTargets(false), filter, cyclePeriod, linkTimeout, waitsLetExchangeRun);
+                             std::int32_t linkTimeout, ExchangeHandOff& handOff) {
+    return SearchInTurn(library, BroadcastTargets(false), filter, cyclePeriod, linkTimeout, handOff);
 }
 
 }  // namespace trelk

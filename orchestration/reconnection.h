@@ -26,7 +26,7 @@ void NoteLinkDrop(Library& library, ResultCode exchangeResult, ReconnectSchedule
 // One attempt, on the command path (command lock and the exchange lock handed off
 // as a command's): RESULT_OK once connected and configured; a session opened whose
 // download failed is closed again (RESULT_CONFIG_ERROR).
-ResultCode ConnectAgain(Library& library, ExchangeHandOff& waitsLetExchangeRun);
+ResultCode ConnectAgain(Library& library, ExchangeHandOff& handOff);
 
 // What the exchange thread runs while offline: the attempt that is due, if a
 // caller's own command is not under way (the caller is in charge then), with its
