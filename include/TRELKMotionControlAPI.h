@@ -432,7 +432,8 @@ TRELK_API int32_t TRELK_CALL zelxStatusGetDigitalOutput(TRELKContext* context, u
 TRELK_API int32_t TRELK_CALL zelxStatusGetLinkStatistics(TRELKContext* context, TRELKLinkStatistics* statistics);
 
 /* The default context as a handle, so that a program of the functions above can
- * use the zelx... functions below (and every twin) on it. It cannot be destroyed
+ * use the zelx... functions without a plain twin (zelxAPIConnectTo), and every
+ * twin, on it. It cannot be destroyed
  * (zelxAPIContextDestroy gives RESULT_INVALID_ARGUMENT). RESULT_INVALID_ARGUMENT
  * when context is null. */
 TRELK_API int32_t TRELK_CALL zelxAPIDefaultContext(TRELKContext** context);
