@@ -505,6 +505,16 @@ void ApplyPage(CLI::App& app, const ManPage& page) {
 }
 
 std::string CommandHelp(const std::string& name) {
+    if (name == "--help" || name == "-h" || name == "help") {
+        CLI::App app{"", "trelkctl help"};
+        ApplyPage(app, {"trelkctl help", "show the manual page of a command, or of trelkctl",
+                        "trelkctl help [COMMAND]",
+                        "Prints the manual page of the command named (its options, what it waits for, its exit "
+                        "status), or without a name the page of trelkctl itself. trelkctl COMMAND --help prints the "
+                        "same page. help runs alone and sends nothing.",
+                        "trelkctl help\ntrelkctl help move"});
+        return app.help();
+    }
     if (name.empty()) {
         CLI::App app{"", "trelkctl"};
         ApplyPage(app, ProgramPage());
