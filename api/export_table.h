@@ -37,7 +37,9 @@
       (buffer, length), ReadLastNotification(library.notifier, buffer, length))                                      \
     /* Configuration */                                                                                               \
     X(zelAPILoadXMLConfig, zelxAPILoadXMLConfig, Command, (const char* path), (path), (path),                         \
-      LoadXMLConfig(library.state.config, path, library.notifier))                                                   \
+      LoadXMLConfig(library.state.config, path, platform::PathEncoding::System, library.notifier))                   \
+    X(zelAPILoadXMLConfigUTF8, zelxAPILoadXMLConfigUTF8, Command, (const char* path), (path), (path),                 \
+      LoadXMLConfig(library.state.config, path, platform::PathEncoding::Utf8, library.notifier))                     \
     X(zelAPIDownloadConfig, zelxAPIDownloadConfig, Command, (), (), (), DownloadConfig(library, handOff))             \
     /* Connection */                                                                                                  \
     X(zelAPIConnect, zelxAPIConnect, Command, (const char* serialFilter, int32_t cyclePeriod, int32_t linkTimeout),   \

@@ -45,9 +45,13 @@ ResultCode DisposeLibrary(Library& library, ExchangeHandOff& pauseLetsExchangeRu
     SendArmRequest(state.link, state.status, false, 0, library.notifier, pauseLetsExchangeRun);
     DisconnectController(state.link, state.status, library.notifier);
     if (console == ConsoleOnDispose::Release) ReleaseConsoleOutput();
-    if (pause == PauseOnDispose::OnlyIfOnline && !wasOnline) return RESULT_OK;
-    const ExchangeHandOff::Scope exchangeRuns = pauseLetsExchangeRun.LetExchangeRun();
-    platform::SleepMilliseconds(1000);
+    if (pause == PauseOnDispose::Always || wasOnline) {
+        const ExchangeHandOff::Scope exchangeRuns = pauseLetsExchangeRun.LetExchangeRun();
+        platform::SleepMilliseconds(1000);
+    }
+    // The library's own dispose, after its last pause: the system timer it asked for
+    // goes back (a context's dispose leaves it to the library's).
+    if (console == ConsoleOnDispose::Release) platform::ReleaseFineTimer();
     return RESULT_OK;
 }
 
