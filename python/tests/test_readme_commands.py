@@ -30,12 +30,6 @@ NOT_RUN_HERE = {
         "installs into the user's home",
     "tshark -X lua_script:tools/wireshark/trelk.lua -r capture.pcapng -Y 'trelk.kind == \"refusal\"'":
         "reads the user's own capture; the dissector reads session.pcapng of the block after it here",
-    "scripts/install-deps-windows.sh": "the Windows stage of scripts/test.sh (scripts/test-windows.sh)",
-    "cmake --preset windows-x86_64 && cmake --build --preset windows-x86_64": "scripts/test-windows.sh",
-    "cmake --preset windows-i686   && cmake --build --preset windows-i686": "scripts/test-windows.sh",
-    "ctest --preset windows-x86_64": "scripts/test-windows.sh",
-    "scripts/test-windows.sh": "the Windows stage of scripts/test.sh",
-    "tests/support/run_in_private_network.sh tests/binding/end_to_end.sh": "scripts/test-windows.sh",
     "cmake --preset default && cmake --build --preset default": "the build under test is this build",
     "cmake --install build/default --prefix /opt/trelk":
         "writes /opt; tests/readme/readme_example_test.sh installs into a scratch prefix and builds against it",
