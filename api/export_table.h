@@ -30,7 +30,7 @@
     X(zelAPIInitialize, zelxAPIInitialize, Command, (), (), (), InitializeLibrary(library))                          \
     X(zelAPIDispose, zelxAPIDispose, Command, (), (), (), DisposeLibrary(library, handOff, ConsoleOnDisposeOf(library))) \
     X(zelAPIGetVersion, zelxAPIGetVersion, Any, (char* version), (version), (version), WriteVersion(version))        \
-    X(zelAPIOpenConsole, zelxAPIOpenConsole, Any, (), (), (), OpenConsole())                                          \
+    X(zelAPIOpenConsole, zelxAPIOpenConsole, Any, (), (), (), OpenConsole(library.notifier))                          \
     X(zelAPIGetConsoleQuitEvent, zelxAPIGetConsoleQuitEvent, Any, (int32_t* fd), (fd), (fd),                          \
       WriteConsoleQuitEvent(fd))                                                                                      \
     X(zelAPIGetLastNotification, zelxAPIGetLastNotification, Any, (char* buffer, int32_t* length), (buffer, length),  \

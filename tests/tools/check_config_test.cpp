@@ -54,6 +54,7 @@ TEST(CheckConfig, FindsWhatTheLibraryWouldQuietlyTakeOtherwise) {
 
 // check-config --json is the same check: one JSON object on one line, its findings
 // those of the report, its exit status the report's, each axis as the report shows it.
+// slow: trelkctl runs twice for each file of the broken-file table
 TEST(CheckConfig, JsonIsTheSameCheckInOneObject) {
     const std::filesystem::path folder = TestFolder();
     std::vector<std::string> texts = {"<TRELKConfig>\n<X-Axis><CountsPerUnit>320</CountsPerUnit><Limits><SensorHi>1"
