@@ -19,8 +19,8 @@ ResultCode CreateContext(TRELKContext** handle);
 // last call that holds it returns); empty for any other handle.
 std::shared_ptr<Library> FindContext(const TRELKContext* handle);
 
-// The default context's handle (zelxAPIDefaultContext): never in the registry, so
-// never withdrawn; the export shims resolve it (api/context_export.h).
+// The default context's handle (zelxAPIDefaultContext): never in the registry, found by
+// the export shims (api/context_export.h), never withdrawn.
 TRELKContext* DefaultContextHandle();
 bool IsDefaultContext(const TRELKContext* handle);
 

@@ -48,8 +48,7 @@
       (serialFilter, cyclePeriod, linkTimeout), (serialFilter),                                                       \
       Connect(library, serialFilter, cyclePeriod, linkTimeout, handOff))                                             \
     X(zelAPIDisconnect, zelxAPIDisconnect, Command, (), (), (),                                                       \
-      (StopExchangeThread(library, handOff),                                                                          \
-       DisconnectController(library.state.link, library.state.status, library.notifier)))                            \
+      (StopExchangeThread(library, handOff), DisconnectLibrary(library)))                                            \
     /* Commands */                                                                                                    \
     X(zelCmdArm, zelxCmdArm, Command, (int32_t armParameter), (armParameter), (),                                     \
       SendArmRequest(library.state.link, library.state.status, true, armParameter, library.notifier, handOff))       \
@@ -106,14 +105,16 @@
     X(zelStatusGetLinkStatistics, zelxStatusGetLinkStatistics, Exchange, (TRELKLinkStatistics* statistics),           \
       (statistics), (statistics), ReadLinkStatistics(library, statistics))
 
-// The functions of contexts alone, without a plain twin, each with a shim of its
-// own: making and ending contexts (api/exports_contexts.cpp), the default context's
-// handle, the typed last error, events and the library's own exchange
-// (api/exports_events.cpp). X(name, parameters).
+// The functions without a twin, with shims of their own: the two that make and end
+// contexts and the default context's handle (api/exports_contexts.cpp), the connect
+// by address (api/exports_connect_to.cpp), the typed last error, events and the
+// library's own exchange (api/exports_events.cpp). X(name, parameters).
 #define TRELK_CONTEXT_FUNCTIONS(X)                                                                                    \
     X(zelxAPIContextCreate, (TRELKContext** context))                                                                 \
     X(zelxAPIContextDestroy, (TRELKContext* context))                                                                 \
     X(zelxAPIDefaultContext, (TRELKContext** context))                                                                \
+    X(zelxAPIConnectTo, (TRELKContext* context, const char* controllers, const char* serialFilter,                    \
+                         int32_t cyclePeriod, int32_t linkTimeout, uint32_t flags)) \
     X(zelxAPIGetLastError, (TRELKContext* context, TRELKError* error))                                                \
     X(zelxAPISetEventCallback, (TRELKContext* context, TRELKEventCallback callback, void* user, uint32_t kinds))      \
     X(zelxAPIStartExchange, (TRELKContext* context, uint32_t periodMicroseconds, uint32_t flags))                     \

@@ -1,5 +1,5 @@
 // Exports of the typed last error, the events and the library's own exchange
-// thread, and the default context's handle; contexts only.
+// thread; contexts only.
 #include "TRELKMotionControlAPI.h"
 #include "api/context_export.h"
 #include "api/event_watch.h"
@@ -8,14 +8,6 @@
 using namespace trelk;
 
 extern "C" {
-
-TRELK_API int32_t TRELK_CALL zelxAPIDefaultContext(TRELKContext** context) {
-    return GuardedExport("zelxAPIDefaultContext", [&]() -> int32_t {
-        if (!context) return RejectNullPointer(TheLibrary().notifier, "zelxAPIDefaultContext", "context");
-        *context = DefaultContextHandle();
-        return RESULT_OK;
-    });
-}
 
 TRELK_API int32_t TRELK_CALL zelxAPIGetLastError(TRELKContext* context, TRELKError* error) {
     // Not a recorded call: reading the record leaves it as it was.

@@ -12,6 +12,7 @@
 #include "base/event_queue.h"
 #include "base/link_watch.h"
 #include "base/notifications.h"
+#include "base/reconnect_policy.h"
 
 namespace trelk {
 
@@ -28,6 +29,8 @@ struct Library {
     // The two paths' locks (base/path_locks.h gives the rules and the order).
     std::mutex commandLock;
     std::mutex exchangeLock;
+    // Connecting again by itself after the link dropped (orchestration/reconnection.h).
+    ReconnectState reconnect;
     // What the event watch last saw (under exchangeLock).
     LinkWatch watch;
     // The library's own exchange; declared last, so that it ends before anything it uses.

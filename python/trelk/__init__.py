@@ -12,11 +12,15 @@ TRELK_LIBRARY, the file beside this package, then the system loader's search
 
 from .api import Api, Event
 from .controller import Controller
+from .config_check import AxisConfiguration, ConfigurationCheck, LimitSwitch
 from .errors import (
     ConfigError,
+    ConfigWarning,
     ControllerError,
     InternalError,
     InvalidArgumentError,
+    InvalidAxisError,
+    MotionLimitWarning,
     MoveEndedShortError,
     NoResponseError,
     OfflineError,
@@ -25,6 +29,7 @@ from .errors import (
     SoftLimitError,
     TrelkError,
     WouldDeadlockError,
+    TrelkWarning,
     WrongArmStateError,
 )
 from .library import ENVIRONMENT_VARIABLE, PROTOTYPES, LibraryNotFound, load_library
@@ -38,16 +43,22 @@ __all__ = [
     "AXIS_NAMES",
     "Api",
     "Event",
+    "AxisConfiguration",
     "AxisSoftLimits",
     "AxisStatus",
     "ConfigError",
+    "ConfigWarning",
+    "ConfigurationCheck",
     "Controller",
     "ControllerError",
     "ENVIRONMENT_VARIABLE",
     "InternalError",
     "InvalidArgumentError",
+    "InvalidAxisError",
+    "LimitSwitch",
     "LibraryNotFound",
     "LinkStatistics",
+    "MotionLimitWarning",
     "MoveEndedShortError",
     "NoResponseError",
     "OfflineError",
@@ -59,6 +70,7 @@ __all__ = [
     "StatusRecorder",
     "TrelkError",
     "WouldDeadlockError",
+    "TrelkWarning",
     "WrongArmStateError",
     "load_library",
     "read_soft_limits",

@@ -65,6 +65,7 @@ class Api:
         self._link_changed = threading.Condition()
         self._link_up = False  # a link-up event came and no link-down since
         self._events = None  # while attached: (ctypes callback, queue, thread, handler)
+        self.last_posted = []  # what the last command-path call posted, oldest first
 
     def open_context(self):
         """Makes a context of the library for this Api's calls (its state as after zelAPIInitialize)."""
@@ -90,9 +91,16 @@ class Api:
         """The context the calls go to, as a handle (the default context's too)."""
         return self.context if self.context is not None else self._default_context
 
+    def _context_handle(self):
+        """This Api's context, or the default context's handle."""
+        return self.handle
+
     def _function(self, name):
         """The export of that name on this Api's context: itself, or its zelx... twin with the context first."""
         function = getattr(self.raw, name)
+        if name in _library.CONTEXT_ONLY:
+            context = self._context_handle()
+            return lambda *arguments: function(context, *arguments)
         if self.context is None:
             return function
         twin = getattr(self.raw, "zelx" + name[len("zel"):])
@@ -120,8 +128,8 @@ class Api:
             with self._command_lock:
                 result = function(*arguments)
                 failure = self.last_error() if result != ResultCode.RESULT_OK else None
-                self._take_ring()
-            if result == ResultCode.RESULT_OK and name in ("zelAPIConnect", "zelAPIInitialize"):
+                self.last_posted = self._take_ring()
+            if result == ResultCode.RESULT_OK and name in ("zelAPIConnect", "zelxAPIConnectTo", "zelAPIInitialize"):
                 self._link_cause = None
         else:
             result = function(*arguments)
@@ -164,11 +172,14 @@ class Api:
             return self._link_cause
 
     def _take_ring(self):
-        """The notifications the library kept, into the history (events bring them while attached)."""
+        """The notifications the library kept, into the history, and returned (events
+        bring them while attached: then nothing is read here)."""
         if self._events is not None:
-            return
+            return []
         with self._ring_lock:
-            self._notifications.extend(self._read_ring())
+            posted = self._read_ring()
+            self._notifications.extend(posted)
+            return posted
 
     def _read_ring(self):
         """Takes every unread notification out of the library (it hands them out
@@ -281,6 +292,14 @@ class Api:
 
     def connect(self, serial="", cycle_ms=10, link_timeout_ms=2000, check=True):
         return self.call("zelAPIConnect", serial.encode(), cycle_ms, link_timeout_ms, check=check)
+
+    def connect_to(self, controllers="", serial="", cycle_ms=10, link_timeout_ms=2000, take_over=False, check=True):
+        """zelxAPIConnectTo: controllers is a comma-separated list of addresses (a controller's,
+        a directed broadcast) or host names; "" searches every adapter by broadcast. take_over
+        connects to a controller that another program of this host holds."""
+        flags = _library.TRELK_CONNECT_TAKE_OVER if take_over else 0
+        return self.call("zelxAPIConnectTo", controllers.encode(), serial.encode(), cycle_ms, link_timeout_ms, flags,
+                         check=check)
 
     def disconnect(self):
         self.call("zelAPIDisconnect")

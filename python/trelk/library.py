@@ -170,7 +170,14 @@ PROTOTYPES += (
     ("zelxAPISetEventCallback", (_context, EVENT_CALLBACK, ctypes.c_void_p, _u32)),
     ("zelxAPIStartExchange", (_context, _u32, _u32)),
     ("zelxAPIStopExchange", (_context,)),
+    ("zelxAPIConnectTo", (_context, _text, _text, _i32, _i32, _u32)),
 ) + tuple(("zelx" + name[len("zel"):], (_context,) + arguments) for name, arguments in PROTOTYPES)
+
+# The exports that exist only with a context first (none on the default context).
+CONTEXT_ONLY = ("zelxAPIConnectTo",)
+
+# zelxAPIConnectTo's flag: take a controller that another program of this host holds.
+TRELK_CONNECT_TAKE_OVER = 0x1
 
 RESULT_TYPE = _i32
 

@@ -16,9 +16,10 @@ fi
 # (the comparison above).
 plain=$(grep -vE '^zelx' <<<"$exported" || true)
 # The functions of contexts alone: making and ending contexts, the default context's
-# handle, the typed last error, events and the library's own exchange.
+# handle, the typed last error, events, the library's own exchange and the connect
+# by address.
 context_only=(zelxAPIContextCreate zelxAPIContextDestroy zelxAPIDefaultContext zelxAPIGetLastError
-    zelxAPISetEventCallback zelxAPIStartExchange zelxAPIStopExchange)
+    zelxAPISetEventCallback zelxAPIStartExchange zelxAPIStopExchange zelxAPIConnectTo)
 context_only_pattern="^($(IFS='|'; echo "${context_only[*]}"))\$"
 twins=$(grep -E '^zelx' <<<"$exported" | grep -vE "$context_only_pattern" || true)
 plain_count=$(grep -c . <<<"$plain" || true)

@@ -124,6 +124,9 @@ private:
     bool QuitRequested();
     // Connection attempts until one comes up (true) or the deadline passes while offline (false).
     bool Connect(Clock::time_point deadline);
+    // One connection attempt where --controller points (every network when it is not
+    // given), taking the controller over with --take-over.
+    std::int32_t ConnectOnce();
     // What the library's exchange thread brought since the last call: a link lost or
     // a disarm unasked throws SessionFailure.
     void Exchange();
