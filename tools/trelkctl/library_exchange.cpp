@@ -81,6 +81,11 @@ bool LibraryExchange::WaitForStatus(std::chrono::steady_clock::time_point until)
     return committed;
 }
 
+void LibraryExchange::WaitForEvent(std::chrono::steady_clock::time_point until) {
+    std::unique_lock<std::mutex> held(lock_);
+    changed_.wait_until(held, until, [&] { return !events_.empty(); });
+}
+
 std::optional<LinkEvent> LibraryExchange::TakeEvent() {
     const std::lock_guard<std::mutex> hold(lock_);
     if (events_.empty()) return std::nullopt;

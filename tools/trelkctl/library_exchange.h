@@ -41,6 +41,8 @@ public:
     bool Running() const { return running_; }
     // Waits until a status is committed after the last call or until; true when one was.
     bool WaitForStatus(std::chrono::steady_clock::time_point until);
+    // Waits until a link-down or disarm event is there to take, or until.
+    void WaitForEvent(std::chrono::steady_clock::time_point until);
     // The oldest link-down or disarm event not taken yet.
     std::optional<LinkEvent> TakeEvent();
     // Called for every committed status, on the library's event thread (so that a

@@ -21,6 +21,8 @@ constexpr auto STOP_WAIT = std::chrono::seconds(5);
 constexpr auto DISARM_WAIT = std::chrono::seconds(1);
 // Between two connection attempts; each attempt itself searches about 100 ms per network.
 constexpr auto CONNECT_RETRY_PAUSE = std::chrono::milliseconds(50);
+// Bounds the wait for a link-down event the library has already queued.
+constexpr auto LINK_EVENT_WAIT = std::chrono::seconds(2);
 }  // namespace
 
 void Require(std::int32_t code, const std::string& message) {
@@ -259,7 +261,18 @@ bool Session::RunUntil(Clock::time_point deadline, const std::function<bool()>& 
         // The library's thread exchanges; this waits for what it brings, a cycle at the most.
         exchange_.WaitForStatus(std::min(Clock::now() + cycle_, deadline));
         Exchange();
-        if (done && done()) return true;
+        bool finished = false;
+        try {
+            finished = done && done();
+        } catch (const SessionFailure& failure) {
+            if (!LinkLost(failure)) throw;
+            // A status read found the link gone before its event reached this thread: the
+            // library queued the event first, so it is on its way and says why.
+            exchange_.WaitForEvent(Clock::now() + LINK_EVENT_WAIT);
+            Exchange();
+            throw;
+        }
+        if (finished) return true;
         if (Clock::now() >= deadline) return false;
     }
 }
