@@ -59,7 +59,8 @@ public class SessionTests
         var controller = new Controller(Paths.Config);
         controller.Arm();
         Task move = controller.MoveAsync("X", 250, 600, 100);
-        Assert.True(Wait.Until(() => controller.Status().Axis("X").InMotion));
+        // Under way, not only started: the axis has left its place.
+        Assert.True(Wait.Until(() => controller.Status().Axis("X").Position > 1.0));
         controller.Dispose();
         Assert.False(simulator.Armed());
         var (counts, moving) = simulator.Axis("X");
