@@ -3,6 +3,7 @@
 // contexts: "[HH:MM:SS] ", a context's label if it has one, and the text.
 // Opening, giving up and writing hold the console's own lock, taken after any
 // notifier's (base/path_locks.h gives the order).
+#include <cstdint>
 #include <string>
 
 #include "platform/console.h"
@@ -17,6 +18,9 @@ struct ConsoleState {
 
 // Opens the console once per library load; later calls do nothing.
 void OpenConsole();
+
+// The console's quit event into *event (NO_QUIT_EVENT before the console is opened).
+inline void WriteConsoleQuitEvent(std::int32_t* event) { *event = platform::ConsoleQuitEvent(); }
 
 // Gives the console up; writes have no effect afterwards and it is not opened again.
 void ReleaseConsoleOutput();

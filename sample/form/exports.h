@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "TRELKMotionControlAPI.h"
+#include "api/export_table.h"
 
 namespace trelk::sample {
 
@@ -56,40 +57,9 @@ private:
     ExportResolver& resolver_;
 
 public:
-#define TRELK_SAMPLE_EXPORT(name) BoundExport<decltype(::name)> name{resolver_, #name}
-    TRELK_SAMPLE_EXPORT(zelAPIInitialize);
-    TRELK_SAMPLE_EXPORT(zelAPIDispose);
-    TRELK_SAMPLE_EXPORT(zelAPIGetVersion);
-    TRELK_SAMPLE_EXPORT(zelAPIOpenConsole);
-    TRELK_SAMPLE_EXPORT(zelAPIGetConsoleQuitEvent);
-    TRELK_SAMPLE_EXPORT(zelAPIGetLastNotification);
-    TRELK_SAMPLE_EXPORT(zelAPILoadXMLConfig);
-    TRELK_SAMPLE_EXPORT(zelAPIDownloadConfig);
-    TRELK_SAMPLE_EXPORT(zelAPIConnect);
-    TRELK_SAMPLE_EXPORT(zelAPIDisconnect);
-    TRELK_SAMPLE_EXPORT(zelCmdArm);
-    TRELK_SAMPLE_EXPORT(zelCmdDisarm);
-    TRELK_SAMPLE_EXPORT(zelCmdDataExchange);
-    TRELK_SAMPLE_EXPORT(zelCmdExecuteMove);
-    TRELK_SAMPLE_EXPORT(zelCmdCancelMove);
-    TRELK_SAMPLE_EXPORT(zelCmdExecuteHoming);
-    TRELK_SAMPLE_EXPORT(zelCmdSetDACOutput);
-    TRELK_SAMPLE_EXPORT(zelCmdSetDigitalOutput);
-    TRELK_SAMPLE_EXPORT(zelCmdClearAxisPosition);
-    TRELK_SAMPLE_EXPORT(zelCmdClearEncoderCounts);
-    TRELK_SAMPLE_EXPORT(zelStatusIsOnline);
-    TRELK_SAMPLE_EXPORT(zelStatusIsArmed);
-    TRELK_SAMPLE_EXPORT(zelStatusGetSerial);
-    TRELK_SAMPLE_EXPORT(zelStatusGetFollowError);
-    TRELK_SAMPLE_EXPORT(zelStatusGetFollowErrorBits);
-    TRELK_SAMPLE_EXPORT(zelStatusIsHomeFound);
-    TRELK_SAMPLE_EXPORT(zelStatusIsMoving);
-    TRELK_SAMPLE_EXPORT(zelStatusGetAxisPosition);
-    TRELK_SAMPLE_EXPORT(zelStatusIsMotionDone);
-    TRELK_SAMPLE_EXPORT(zelStatusGetMotionSequenceID);
-    TRELK_SAMPLE_EXPORT(zelStatusGetEncoderCounts);
-    TRELK_SAMPLE_EXPORT(zelStatusGetDigitalInput);
-    TRELK_SAMPLE_EXPORT(zelStatusGetDigitalOutput);
+    // Every export of the table on the default context (api/export_table.h).
+#define TRELK_SAMPLE_EXPORT(name, ...) BoundExport<decltype(::name)> name{resolver_, #name};
+    TRELK_EXPORTS(TRELK_SAMPLE_EXPORT)
 #undef TRELK_SAMPLE_EXPORT
 };
 

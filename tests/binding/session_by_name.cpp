@@ -1,6 +1,6 @@
 // A caller that binds the library as a desktop program does: by the library's
 // file name and each export's name at run time, without linking it. It binds every
-// export of the header (the list below, the context twins too), then runs one
+// export of the export table (api/export_table.h: the context twins too), then runs one
 // session against a controller found by discovery: connect, download, arm, move,
 // status, disarm, dispose.
 //   trelk_session_by_name LIBRARY_FILE CONFIG.xml
@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "TRELKMotionControlAPI.h"
+#include "api/export_table.h"
 #include "platform/shared_library.h"
 
 namespace {
@@ -22,25 +23,12 @@ using Clock = std::chrono::steady_clock;
 using trelk::platform::FindFunction;
 using trelk::platform::LibraryHandle;
 
-constexpr const char* EXPORTS[] = {
-    "zelAPIInitialize", "zelAPIDispose", "zelAPIGetVersion", "zelAPIOpenConsole", "zelAPIGetConsoleQuitEvent",
-    "zelAPIGetLastNotification", "zelAPILoadXMLConfig", "zelAPIDownloadConfig", "zelAPIConnect", "zelAPIDisconnect",
-    "zelCmdArm", "zelCmdDisarm", "zelCmdDataExchange", "zelCmdExecuteMove", "zelCmdCancelMove",
-    "zelCmdExecuteHoming", "zelCmdSetDACOutput", "zelCmdSetDigitalOutput", "zelCmdClearAxisPosition",
-    "zelCmdClearEncoderCounts", "zelStatusIsOnline", "zelStatusIsArmed", "zelStatusGetSerial",
-    "zelStatusGetFollowError", "zelStatusGetFollowErrorBits", "zelStatusIsHomeFound", "zelStatusIsMoving",
-    "zelStatusGetAxisPosition", "zelStatusIsMotionDone", "zelStatusGetMotionSequenceID", "zelStatusGetEncoderCounts",
-    "zelStatusGetDigitalInput", "zelStatusGetDigitalOutput", "zelStatusGetLinkStatistics",
-    // The context functions and the twin of each export on a caller's context.
-    "zelxAPIContextCreate", "zelxAPIContextDestroy", "zelxAPIInitialize", "zelxAPIDispose", "zelxAPIGetVersion",
-    "zelxAPIOpenConsole", "zelxAPIGetConsoleQuitEvent", "zelxAPIGetLastNotification", "zelxAPILoadXMLConfig",
-    "zelxAPIDownloadConfig", "zelxAPIConnect", "zelxAPIDisconnect", "zelxCmdArm", "zelxCmdDisarm",
-    "zelxCmdDataExchange", "zelxCmdExecuteMove", "zelxCmdCancelMove", "zelxCmdExecuteHoming", "zelxCmdSetDACOutput",
-    "zelxCmdSetDigitalOutput", "zelxCmdClearAxisPosition", "zelxCmdClearEncoderCounts", "zelxStatusIsOnline",
-    "zelxStatusIsArmed", "zelxStatusGetSerial", "zelxStatusGetFollowError", "zelxStatusGetFollowErrorBits",
-    "zelxStatusIsHomeFound", "zelxStatusIsMoving", "zelxStatusGetAxisPosition", "zelxStatusIsMotionDone",
-    "zelxStatusGetMotionSequenceID", "zelxStatusGetEncoderCounts", "zelxStatusGetDigitalInput",
-    "zelxStatusGetDigitalOutput", "zelxStatusGetLinkStatistics"};
+// Every export of the table: the default context's, the context functions, the twins.
+#define TRELK_BY_NAME(name, twin, ...) #name,
+#define TRELK_BY_NAME_TWIN(name, twin, ...) #twin,
+#define TRELK_BY_NAME_CONTEXT_FUNCTION(name, parameters) #name,
+constexpr const char* EXPORTS[] = {TRELK_EXPORTS(TRELK_BY_NAME) TRELK_CONTEXT_FUNCTIONS(TRELK_BY_NAME_CONTEXT_FUNCTION)
+                                       TRELK_EXPORTS(TRELK_BY_NAME_TWIN)};
 
 constexpr int MOVE_ABSOLUTE = 4;
 constexpr double TARGET = 5.0;  // [units] of axis X

@@ -11,12 +11,14 @@ if [ "$exported" != "$declared" ]; then
     diff <(echo "$declared") <(echo "$exported") || true
     exit 1
 fi
-# The 34 functions on the default context, a zelx... twin of each on a caller's
-# context, and the two that make and end contexts.
+# The functions on the default context, a zelx... twin of each on a caller's
+# context, and the two that make and end contexts; how many, the header says
+# (the comparison above).
 plain=$(grep -vE '^zelx' <<<"$exported" || true)
 twins=$(grep -E '^zelx' <<<"$exported" | grep -vE '^zelxAPIContext(Create|Destroy)$' || true)
-if [ "$(grep -c . <<<"$plain")" -ne 34 ]; then
-    echo "expected 34 exports on the default context, found $(grep -c . <<<"$plain")"
+plain_count=$(grep -c . <<<"$plain" || true)
+if [ "$plain_count" -eq 0 ]; then
+    echo "no exports on the default context found"
     exit 1
 fi
 if [ "$(sed -E 's/^zelx/zel/' <<<"$twins")" != "$plain" ]; then
@@ -27,8 +29,8 @@ fi
 for function in zelxAPIContextCreate zelxAPIContextDestroy; do
     grep -qx "$function" <<<"$exported" || { echo "$function is not exported"; exit 1; }
 done
-if [ "$count" -ne 70 ]; then
-    echo "expected 70 exports, found $count"
+if [ "$count" -ne $(( 2 * plain_count + 2 )) ]; then
+    echo "expected $(( 2 * plain_count + 2 )) exports, found $count"
     exit 1
 fi
 soname=$(readelf -d "$library" | sed -nE 's/.*Library soname: \[(.*)\]/\1/p')
@@ -36,4 +38,4 @@ case "$soname" in
     libTRELKMotionControlAPI.so.[0-9]*) ;;
     *) echo "unexpected SONAME '$soname'"; exit 1 ;;
 esac
-echo "$count exports (34, their 34 context twins, context create and destroy), SONAME $soname"
+echo "$count exports ($plain_count, their $plain_count context twins, context create and destroy), SONAME $soname"
