@@ -8,7 +8,9 @@
 #     __stdcall names to the plain exports), libTRELKMotionControlAPI.dll.a (mingw),
 #     TRELKMotionControlAPI.def, trelkctl.exe, trelk-sim.exe,
 #     TRELKMotionAPI_Sample.exe (when the build has that program), trelkConfig.xml,
-#     README.txt (use, and the licences of what is linked in statically).
+#     README.txt (use, and the licences of what is linked in statically);
+#   Trelk.MotionControl.<version>.nupkg, the .NET package with both DLLs
+#     (scripts/package-dotnet.sh; it needs the .NET SDK and the ci build's Linux library).
 # Prints the zip's path as its last line.
 #   scripts/package-windows.sh
 set -euo pipefail
@@ -95,9 +97,15 @@ package_target x86_64 x64 i386:x86-64
 package_target i686 x86 i386
 rm "$stage/README.txt"
 
+# The .NET package carries the DLLs just built (and the ci build's Linux library).
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$jobs" --target TRELKMotionControlAPI
+nupkg=$(scripts/package-dotnet.sh --windows build/ci | tail -n 1)
+cp "$nupkg" "$stage/"
+
 mkdir -p "$dist"
 rm -f "$zip_file"
-(cd "$stage" && zip -q -r -X "$zip_file" include x64 x86)
+(cd "$stage" && zip -q -r -X "$zip_file" include x64 x86 "$(basename "$nupkg")")
 if [ ${#missing[@]} -gt 0 ]; then
     echo "package-windows: not in the zip, as no Windows build has the $SAMPLE target yet: ${missing[*]}" >&2
 fi

@@ -61,6 +61,19 @@ build_mingw_consumer() {
         -L "$folder" -lTRELKMotionControlAPI -o "$folder/consumer-mingw.exe"
 }
 
+echo "== the .NET package beside the native files"
+nupkg=$scratch/Trelk.MotionControl.$version.nupkg
+[ -s "$nupkg" ] || fail "Trelk.MotionControl.$version.nupkg is missing"
+for entry in x64:win-x64 x86:win-x86; do
+    unzip -p "$nupkg" "runtimes/${entry#*:}/native/TRELKMotionControlAPI.dll" >"$scratch/nupkg-${entry%%:*}.dll" ||
+        fail "the .NET package lacks runtimes/${entry#*:}/native/TRELKMotionControlAPI.dll"
+    cmp -s "$scratch/nupkg-${entry%%:*}.dll" "$scratch/${entry%%:*}/TRELKMotionControlAPI.dll" ||
+        fail "the .NET package's ${entry#*:} DLL is not the zip's ${entry%%:*} DLL"
+done
+for file in build/Trelk.MotionControl.targets lib/netstandard2.0/Trelk.MotionControl.dll; do
+    unzip -Z1 "$nupkg" | grep -qx "$file" || fail "the .NET package lacks $file"
+done
+
 for entry in x64:x86_64 x86:i686; do
     folder=$scratch/${entry%%:*} target=${entry#*:}
     name=${entry%%:*} triple=$target-w64-mingw32
@@ -77,6 +90,7 @@ for entry in x64:x86_64 x86:i686; do
         echo "(no $name/TRELKMotionAPI_Sample.exe: the Windows build has no such program yet)"
     fi
     for topic in GetProcAddress __stdcall CallingConvention.StdCall "Declare Function" TRELK_LIBRARY \
+        "Trelk.MotionControl.$version.nupkg" \
         "GCC RUNTIME LIBRARY EXCEPTION" winpthreads "Kapoulkine" "mingw-w64 project"; do
         grep -qF -- "$topic" "$folder/README.txt" || fail "$name/README.txt does not mention $topic"
     done
