@@ -133,3 +133,77 @@ public class EventTests
         }
     }
 }
+
+/// <summary>What a program does after the link dropped, and from inside a handler.</summary>
+public class LinkLossTests
+{
+    [Fact]
+    public void After_LinkDown_Reconnect_opens_a_new_session_and_the_machine_runs_again()
+    {
+        using var simulator = new Simulator();
+        using var controller = new Controller(Paths.Config, new ControllerOptions { LinkTimeoutMilliseconds = 300 });
+        using var down = new ManualResetEventSlim();
+        controller.LinkDown += (_, _) => down.Set();
+        controller.Arm();
+        simulator.Command("cable-pull 1000");
+        Assert.True(down.Wait(TimeSpan.FromSeconds(10)));
+        Assert.False(controller.IsOnline);
+        // The search goes on until the cable is back in.
+        controller.Reconnect();
+        Assert.True(controller.IsOnline);
+        Assert.False(controller.IsArmed);
+        controller.Arm();
+        controller.Move("X", 5, 3000, 500);
+        Assert.Equal(5.0, controller.Position("X"), 3);
+        Assert.Equal(1u, controller.LinkStatistics().Reconnections);
+    }
+
+    [Fact]
+    public async Task A_handler_may_dispose_its_Controller()
+    {
+        using var simulator = new Simulator();
+        var controller = await Task.Run(() => new Controller(Paths.Config));
+        using var disposed = new ManualResetEventSlim();
+        controller.Disarmed += (_, e) =>
+        {
+            if (e.ByHost) return;
+            controller.Dispose();
+            disposed.Set();
+        };
+        controller.Arm();
+        simulator.Command("estop on");
+        Assert.True(disposed.Wait(TimeSpan.FromSeconds(10)));
+        Assert.Throws<ObjectDisposedException>(() => controller.Arm());
+        Assert.True(simulator.WaitForLastCommands("disarm", "session close"), string.Join("\n", simulator.CommandsReceived()));
+    }
+
+    [Fact]
+    public async Task Cancelling_MoveAsync_stops_the_axis_on_the_controller()
+    {
+        using var simulator = new Simulator();
+        using var controller = new Controller(Paths.Config);
+        controller.Arm();
+        using var cancellation = new CancellationTokenSource();
+        Task move = controller.MoveAsync("X", 250, 600, 100, cancellation.Token);
+        Assert.True(Wait.Until(() => controller.Status().Axis("X").Position > 1.0));
+        cancellation.Cancel();
+        await Assert.ThrowsAnyAsync<OperationCanceledException>(() => move);
+        Assert.True(Wait.Until(() => !simulator.Axis("X").Moving));
+        Assert.Contains(simulator.CommandsReceived(), entry => entry.StartsWith("cancel X"));
+        Assert.InRange(simulator.Axis("X").Counts, 1, 250L * 320 - 1);
+    }
+
+    [Fact]
+    public void A_jog_runs_until_disposed_and_stops_at_the_soft_limit_on_its_side()
+    {
+        using var simulator = new Simulator();
+        using var controller = new Controller(Paths.Config);
+        controller.Arm();
+        using (controller.Jog("Z", +1, 600, 500))
+            Assert.True(Wait.Until(() => controller.Status().Axis("Z").Position >= 2.0 - 1e-3));
+        // Z's high soft limit: 800 counts, 2 units.
+        Assert.Equal(2.0, controller.Position("Z"), 3);
+        Assert.False(controller.Status().Axis("Z").InMotion);
+        Assert.Throws<ArgumentException>(() => controller.Jog("B", +1, 600));
+    }
+}

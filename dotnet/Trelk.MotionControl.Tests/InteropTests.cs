@@ -72,7 +72,7 @@ public class InteropTests
         return path;
     }
 
-    private static byte[] Pe(ushort machine)
+    internal static byte[] Pe(ushort machine)
     {
         var bytes = new byte[0x90];
         bytes[0] = (byte)'M';
@@ -83,7 +83,7 @@ public class InteropTests
         return bytes;
     }
 
-    private static byte[] Elf(byte elfClass, ushort machine)
+    internal static byte[] Elf(byte elfClass, ushort machine)
     {
         var bytes = new byte[64];
         new byte[] { 0x7F, (byte)'E', (byte)'L', (byte)'F', elfClass, 1 }.CopyTo(bytes, 0);

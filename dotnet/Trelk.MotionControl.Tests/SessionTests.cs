@@ -27,7 +27,7 @@ public class SessionTests
             Assert.True(controller.LinkStatistics().RepliesCommitted > 0);
         }
         Assert.False(simulator.Armed());
-        Assert.Equal("session close", simulator.CommandsReceived().Last().Split("  ->")[0]);
+        Assert.True(simulator.WaitForLastCommands("disarm", "session close"), string.Join("\n", simulator.CommandsReceived()));
     }
 
     [Fact]
@@ -66,8 +66,8 @@ public class SessionTests
         var (counts, moving) = simulator.Axis("X");
         Assert.False(moving);
         Assert.InRange(counts, 1, 250L * CountsPerUnitX - 1);
-        var last = simulator.CommandsReceived().TakeLast(3).Select(entry => entry.Split("  ->")[0]).ToList();
-        Assert.Equal(new[] { "cancel X", "disarm", "session close" }, last);
+        Assert.True(simulator.WaitForLastCommands("cancel X", "disarm", "session close"),
+                    string.Join("\n", simulator.CommandsReceived()));
         // The move's task ends too: as cut short, or as the Controller gone.
         Assert.ThrowsAny<TrelkException>(() => move.GetAwaiter().GetResult());
     }

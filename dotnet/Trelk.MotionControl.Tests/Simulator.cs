@@ -94,6 +94,13 @@ public sealed class Simulator : IDisposable
                       .Select(line => line.Split("  ", 3)[2]).ToList();
     }
 
+    /// <summary>
+    /// Waits until the last commands received are these, in order (the name of each, its
+    /// answer left out): the log is written as the controller's thread takes them in.
+    /// </summary>
+    public bool WaitForLastCommands(params string[] names) =>
+        Wait.Until(() => CommandsReceived().TakeLast(names.Length).Select(entry => entry.Split("  ->")[0]).SequenceEqual(names));
+
     public void Dispose()
     {
         if (!process.HasExited)

@@ -188,6 +188,21 @@ namespace Trelk.MotionControl
             Settle();
         }
 
+        /// <summary>
+        /// Connects again after the link dropped (cable pulled, power cycled, another host's
+        /// session; see <see cref="LinkDown"/>): the configuration is downloaded again and the
+        /// drives are disarmed. The search is repeated for <see cref="ControllerOptions.ConnectTimeout"/>.
+        /// On a Controller that is online it does nothing.
+        /// </summary>
+        public void Reconnect()
+        {
+            ThrowIfDisposed();
+            if (exchange.Running && query.Online()) return;
+            exchange.Stop();
+            context.CommandResult(NativeMethods.zelxAPIDisconnect);
+            Connect();
+        }
+
         /// <summary>Returns after a few more exchanges: long enough for the status to show what was just sent.</summary>
         public void Settle()
         {
