@@ -4,16 +4,20 @@
 #   runtimes/linux-x64/native/libTRELKMotionControlAPI.so      from BUILD (default build/ci)
 #   runtimes/linux-arm64/native/, runtimes/linux-arm/native/    from build/aarch64, build/armhf where built
 #   runtimes/win-x64/native/, runtimes/win-x86/native/          from build/windows-x86_64, build/windows-i686
-#     where built (with --windows both are required)
+#     where built (with --windows both are required); with --windows-from DIR, DIR/x64/ and DIR/x86/
+#     TRELKMotionControlAPI.dll as they are (the release zip's: stripping again would stamp a new time)
 #   build/ and buildTransitive/Trelk.MotionControl.targets, README.md, LICENSE.txt
 # Restores from the registry: run it outside the private network namespaces.
 # Prints the package's path as its last line.
-#   scripts/package-dotnet.sh [--windows] [build-dir]
+#   scripts/package-dotnet.sh [--windows | --windows-from DIR] [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/dotnet-required.sh
-windows=no
-[ "${1:-}" = "--windows" ] && { windows=yes; shift; }
+windows=no windows_from=
+case ${1:-} in
+    --windows) windows=yes; shift ;;
+    --windows-from) windows=yes; windows_from=$(realpath "$2"); shift 2 ;;
+esac
 build=$(realpath "${1:-build/ci}")
 
 version=$(sed -nE 's/^project\(TRELKMotionControlAPI VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
@@ -38,12 +42,21 @@ add_native TrelkNativeLinuxArm64 build/aarch64/libTRELKMotionControlAPI.so.1 aar
 add_native TrelkNativeLinuxArm build/armhf/libTRELKMotionControlAPI.so.1 arm-linux-gnueabihf-strip \
     libTRELKMotionControlAPI.so || true
 windows_found=0
-add_native TrelkNativeWinX64 build/windows-x86_64/TRELKMotionControlAPI.dll x86_64-w64-mingw32-strip \
-    TRELKMotionControlAPI.dll && windows_found=$((windows_found + 1))
-add_native TrelkNativeWinX86 build/windows-i686/TRELKMotionControlAPI.dll i686-w64-mingw32-strip \
-    TRELKMotionControlAPI.dll && windows_found=$((windows_found + 1))
+if [ -n "$windows_from" ]; then
+    for entry in TrelkNativeWinX64:x64 TrelkNativeWinX86:x86; do
+        [ -e "$windows_from/${entry#*:}/TRELKMotionControlAPI.dll" ] || continue
+        native+=("-p:${entry%%:*}=$windows_from/${entry#*:}")
+        windows_found=$((windows_found + 1))
+    done
+else
+    add_native TrelkNativeWinX64 build/windows-x86_64/TRELKMotionControlAPI.dll x86_64-w64-mingw32-strip \
+        TRELKMotionControlAPI.dll && windows_found=$((windows_found + 1))
+    add_native TrelkNativeWinX86 build/windows-i686/TRELKMotionControlAPI.dll i686-w64-mingw32-strip \
+        TRELKMotionControlAPI.dll && windows_found=$((windows_found + 1))
+fi
 if [ "$windows" = yes ] && [ "$windows_found" != 2 ]; then
-    echo "package-dotnet: --windows needs build/windows-x86_64 and build/windows-i686 built (scripts/test-windows.sh)" >&2
+    echo "package-dotnet: --windows needs both Windows DLLs (build/windows-x86_64 and build/windows-i686 built," \
+        "or DIR/x64 and DIR/x86 of --windows-from)" >&2
     exit 1
 fi
 

@@ -100,7 +100,7 @@ rm "$stage/README.txt"
 # The .NET package carries the DLLs just built (and the ci build's Linux library).
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs" --target TRELKMotionControlAPI
-nupkg=$(scripts/package-dotnet.sh --windows build/ci | tail -n 1)
+nupkg=$(scripts/package-dotnet.sh --windows-from "$stage" build/ci | tail -n 1)
 cp "$nupkg" "$stage/"
 
 mkdir -p "$dist"
