@@ -9,12 +9,15 @@
 #   build/ and buildTransitive/Trelk.MotionControl.targets, README.md, LICENSE.txt
 # Restores from the registry: run it outside the private network namespaces.
 # Prints the package's path as its last line.
-#   scripts/package-dotnet.sh [--windows | --windows-from DIR] [build-dir]
+# --this-machine-only: linux-x64 alone (the test command's .NET stage packs while the cross
+# and Windows builds may still be writing their libraries).
+#   scripts/package-dotnet.sh [--windows | --windows-from DIR | --this-machine-only] [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/dotnet-required.sh
-windows=no windows_from=
+windows=no windows_from= others=yes
 case ${1:-} in
+    --this-machine-only) others=no; shift ;;
     --windows) windows=yes; shift ;;
     --windows-from) windows=yes; windows_from=$(realpath "$2"); shift 2 ;;
 esac
@@ -37,12 +40,14 @@ add_native() { # property, library file, strip program, file name in the package
 }
 add_native TrelkNativeLinuxX64 "$build/libTRELKMotionControlAPI.so.1" strip libTRELKMotionControlAPI.so \
     || { echo "package-dotnet: $build/libTRELKMotionControlAPI.so.1 is missing; build $build first" >&2; exit 1; }
-add_native TrelkNativeLinuxArm64 build/aarch64/libTRELKMotionControlAPI.so.1 aarch64-linux-gnu-strip \
+[ "$others" = yes ] && add_native TrelkNativeLinuxArm64 build/aarch64/libTRELKMotionControlAPI.so.1 aarch64-linux-gnu-strip \
     libTRELKMotionControlAPI.so || true
-add_native TrelkNativeLinuxArm build/armhf/libTRELKMotionControlAPI.so.1 arm-linux-gnueabihf-strip \
+[ "$others" = yes ] && add_native TrelkNativeLinuxArm build/armhf/libTRELKMotionControlAPI.so.1 arm-linux-gnueabihf-strip \
     libTRELKMotionControlAPI.so || true
 windows_found=0
-if [ -n "$windows_from" ]; then
+if [ "$others" = no ]; then
+    :
+elif [ -n "$windows_from" ]; then
     for entry in TrelkNativeWinX64:x64 TrelkNativeWinX86:x86; do
         [ -e "$windows_from/${entry#*:}/TRELKMotionControlAPI.dll" ] || continue
         native+=("-p:${entry%%:*}=$windows_from/${entry#*:}")

@@ -22,22 +22,21 @@ for project in "${projects[@]}"; do
 done
 
 echo "== pack"
-package=$(scripts/package-dotnet.sh "$build" | tail -n 1)
+package=$(scripts/package-dotnet.sh --this-machine-only "$build" | tail -n 1)
 version=$(basename "$package" .nupkg)
 version=${version#Trelk.MotionControl.}
-listing=$(unzip -Z1 "$package")
+listing=$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$package")
 expected=(
     lib/netstandard2.0/Trelk.MotionControl.dll lib/netstandard2.0/Trelk.MotionControl.xml
     build/Trelk.MotionControl.targets buildTransitive/Trelk.MotionControl.targets
     runtimes/linux-x64/native/libTRELKMotionControlAPI.so README.md LICENSE.txt
 )
-[ "${TRELK_DOTNET_WINDOWS:-}" = 1 ] && expected+=(runtimes/win-x64/native/TRELKMotionControlAPI.dll
-    runtimes/win-x86/native/TRELKMotionControlAPI.dll)
 for file in "${expected[@]}"; do
     grep -qx "$file" <<<"$listing" || { echo "test-dotnet.sh: $package lacks $file" >&2; echo "$listing" >&2; exit 1; }
 done
-# Nothing beyond the layout: the assembly, its documentation, the targets, the native libraries.
-unexpected=$(grep -vE '^(_rels/.*|package/.*|\[Content_Types\]\.xml|Trelk\.MotionControl\.nuspec|README\.md|LICENSE\.txt|lib/netstandard2\.0/Trelk\.MotionControl\.(dll|xml)|build(Transitive)?/Trelk\.MotionControl\.targets|runtimes/(win-x64|win-x86|linux-x64|linux-arm64|linux-arm)/native/(TRELKMotionControlAPI\.dll|libTRELKMotionControlAPI\.so))$' <<<"$listing" || true)
+# Nothing beyond the layout: the assembly, its documentation, the targets, this machine's library
+# (the release zip's package, with the Windows DLLs, is checked by scripts/test-windows-zip.sh).
+unexpected=$(grep -vE '^(_rels/.*|package/.*|\[Content_Types\]\.xml|Trelk\.MotionControl\.nuspec|README\.md|LICENSE\.txt|lib/netstandard2\.0/Trelk\.MotionControl\.(dll|xml)|build(Transitive)?/Trelk\.MotionControl\.targets|runtimes/linux-x64/native/libTRELKMotionControlAPI\.so)$' <<<"$listing" || true)
 [ -z "$unexpected" ] || { echo "test-dotnet.sh: unexpected files in $package: $unexpected" >&2; exit 1; }
 echo "$package: $(wc -l <<<"$listing") files, the layout as expected"
 

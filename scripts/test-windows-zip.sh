@@ -70,7 +70,8 @@ for entry in x64:win-x64 x86:win-x86; do
     cmp -s "$scratch/nupkg-${entry%%:*}.dll" "$scratch/${entry%%:*}/TRELKMotionControlAPI.dll" ||
         fail "the .NET package's ${entry#*:} DLL is not the zip's ${entry%%:*} DLL"
 done
-for file in build/Trelk.MotionControl.targets lib/netstandard2.0/Trelk.MotionControl.dll; do
+for file in build/Trelk.MotionControl.targets lib/netstandard2.0/Trelk.MotionControl.dll \
+    runtimes/linux-x64/native/libTRELKMotionControlAPI.so; do
     unzip -Z1 "$nupkg" | grep -qx "$file" || fail "the .NET package lacks $file"
 done
 
