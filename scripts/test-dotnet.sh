@@ -13,7 +13,7 @@ for file in "$build/libTRELKMotionControlAPI.so.1" "$build/sim/trelk-sim"; do
     [ -e "$file" ] || { echo "test-dotnet.sh: $file is missing; build $build first" >&2; exit 1; }
 done
 out=$PWD/build/dotnet
-projects=(dotnet/Trelk.MotionControl.Tests dotnet/examples/CSharpSession dotnet/examples/VbSession)
+projects=(dotnet/Trelk.MotionControl.Tests dotnet/Trelk.MotionControl.Tests.Exit dotnet/examples/CSharpSession dotnet/examples/VbSession)
 
 echo "== restore and build"
 for project in "${projects[@]}"; do
@@ -68,6 +68,7 @@ tests/support/run_in_private_network.sh env \
     TRELK_SOURCE="$PWD" TRELK_LIBRARY="$build/libTRELKMotionControlAPI.so.1" TRELK_SIM="$build/sim/trelk-sim" \
     TRELK_EXAMPLE_CSHARP="$bin/CSharpSession/Debug/net10.0/CSharpSession.dll" \
     TRELK_EXAMPLE_VB="$bin/VbSession/Debug/net10.0/VbSession.dll" \
+    TRELK_EXIT_PROGRAM="$bin/Trelk.MotionControl.Tests.Exit/Debug/net10.0/Trelk.MotionControl.Tests.Exit.dll" \
     dotnet test dotnet/Trelk.MotionControl.Tests --no-restore --no-build --nologo
 # The consumer loads the library from the package (no TRELK_LIBRARY), against a simulator of its own.
 tests/support/run_in_private_network.sh bash -c '

@@ -17,7 +17,8 @@ namespace Trelk.MotionControl
     /// The constructor resets the context, loads the configuration and connects (which
     /// downloads the configuration and disarms); the library's exchange then keeps the
     /// status current every cycle period. <see cref="Dispose"/> cancels motion in progress,
-    /// disarms and disconnects. Every method raises the <see cref="TrelkException"/> of its
+    /// disarms and disconnects; so does the end of a program that never called it, also by an
+    /// exception nobody caught. Every method raises the <see cref="TrelkException"/> of its
     /// result code when the library or the controller refuses, and a
     /// <see cref="TrelkNoResponseException"/> when an awaited effect never shows in the status.
     /// Events are raised on a thread of the binding, or through the SynchronizationContext
@@ -45,6 +46,23 @@ namespace Trelk.MotionControl
         private string? lastDisarmReason;
         private int disposed;
 
+        // Controllers not yet disposed: a program that ends without Dispose (or by an exception
+        // nobody caught) leaves no axis moving and no drive on.
+        private static readonly HashSet<Controller> Open = new HashSet<Controller>();
+
+        static Controller()
+        {
+            AppDomain.CurrentDomain.ProcessExit += (_, _) => DisposeOpen();
+            AppDomain.CurrentDomain.UnhandledException += (_, _) => DisposeOpen();
+        }
+
+        private static void DisposeOpen()
+        {
+            List<Controller> open;
+            lock (Open) open = new List<Controller>(Open);
+            foreach (Controller controller in open) controller.Dispose();
+        }
+
         /// <summary>Connects to a controller with the configuration file at configurationPath.</summary>
         /// <param name="configurationPath">The XML machine configuration (root element TRELKConfig).</param>
         /// <param name="options">How to connect; null for the defaults.</param>
@@ -70,6 +88,7 @@ namespace Trelk.MotionControl
                 context.Command("zelxAPILoadXMLConfig", h => NativeMethods.zelxAPILoadXMLConfig(h, path));
                 softLimits = AxisSoftLimits.Read(configurationPath);
                 Connect();
+                lock (Open) Open.Add(this);
             }
             catch
             {
@@ -246,6 +265,7 @@ namespace Trelk.MotionControl
         public void Dispose()
         {
             if (Interlocked.Exchange(ref disposed, 1) != 0) return;
+            lock (Open) Open.Remove(this);
             try
             {
                 if (query.Online()) StopMachine();

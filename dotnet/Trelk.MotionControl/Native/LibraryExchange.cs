@@ -130,6 +130,8 @@ namespace Trelk.MotionControl.Native
             try
             {
                 bool nowArmed = status.Armed();
+                // A disarm asked for while already disarmed brings no transition to use the expectation up.
+                if (!nowArmed && !armed) HostDisarming = false;
                 if (nowArmed != armed)
                 {
                     armed = nowArmed;
