@@ -64,7 +64,14 @@ float NearestFloat(double value) {
     return static_cast<float>(value);
 }
 
-float ParseDecimalFloat(std::string_view text) {
+namespace {
+
+struct DecimalReading {
+    float value = 0.0f;
+    DecimalRange range = DecimalRange::InRange;
+};
+
+DecimalReading ReadDecimal(std::string_view text) {
     DecimalSpan span;
     std::size_t at = SkipSpace(text, 0);
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
@@ -78,7 +85,7 @@ float ParseDecimalFloat(std::string_view text) {
         span.fractionStart = span.integerEnd + 1;
         span.fractionEnd = SkipDigits(text, span.fractionStart);
     }
-    if (span.integerEnd == span.mantissaStart && span.fractionEnd == span.fractionStart) return 0.0f;
+    if (span.integerEnd == span.mantissaStart && span.fractionEnd == span.fractionStart) return {};
     span.end = span.fractionEnd;
 
     // An exponent counts only with at least one digit: "1e" and "1e+" are 1.
@@ -106,14 +113,25 @@ float ParseDecimalFloat(std::string_view text) {
     const auto [stop, error] = std::from_chars(first, last, magnitude, std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
         // Too large for any double: no value, like text that is not a number.
-        if (LeadingExponent(text, span) + span.exponent > 0) return 0.0f;
-        magnitude = 0.0;  // too small: zero of its sign
-    } else if (error != std::errc() || stop != last) {
-        return 0.0f;  // cannot happen for text of the form checked above
+        if (LeadingExponent(text, span) + span.exponent > 0) return {0.0f, DecimalRange::TooLarge};
+        return {span.negative ? -0.0f : 0.0f, DecimalRange::TooSmall};  // zero of its sign
     }
+    if (error != std::errc() || stop != last) return {};  // cannot happen for text of the form checked above
     // Too large for a float likewise: an infinity would travel to the controller.
     const float value = NearestFloat(span.negative ? -magnitude : magnitude);
-    return std::isinf(value) ? 0.0f : value;
+    if (std::isinf(value)) return {0.0f, DecimalRange::TooLarge};
+    if (value == 0.0f && magnitude != 0.0) return {value, DecimalRange::TooSmall};
+    return {value, DecimalRange::InRange};
+}
+
+}  // namespace
+
+float ParseDecimalFloat(std::string_view text) {
+    return ReadDecimal(text).value;
+}
+
+DecimalRange ClassifyDecimal(std::string_view text) {
+    return ReadDecimal(text).range;
 }
 
 std::int32_t ParseDecimalInt(std::string_view text) {

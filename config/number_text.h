@@ -13,6 +13,11 @@ namespace trelk {
 // number and gives 0.0 too: the result is always finite.
 float ParseDecimalFloat(std::string_view text);
 
+// Where the number at the start of text lies against the float range, as
+// ParseDecimalFloat reads it: TooLarge and TooSmall both read as 0.0.
+enum class DecimalRange { InRange, TooLarge, TooSmall };
+DecimalRange ClassifyDecimal(std::string_view text);
+
 // Leading white space, an optional sign, decimal digits up to the first non-digit.
 // No digits gives 0; values beyond the 32-bit range give the nearest limit.
 std::int32_t ParseDecimalInt(std::string_view text);

@@ -13,12 +13,6 @@ namespace {
 // Enough index entries for a full eight-axis configuration without growing.
 constexpr std::size_t EXPECTED_ELEMENTS = 512;
 
-// The name without a namespace prefix.
-const char* LocalName(const char* name) {
-    const char* colon = std::strchr(name, ':');
-    return colon ? colon + 1 : name;
-}
-
 bool EqualIgnoringAsciiCase(const char* a, const char* b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (; *a && *b; ++a, ++b) {
@@ -27,15 +21,11 @@ bool EqualIgnoringAsciiCase(const char* a, const char* b) {
     return *a == *b;
 }
 
-bool IsXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 std::string_view Trimmed(std::string_view text) {
     std::size_t first = 0;
     std::size_t last = text.size();
-    while (first < last && IsXmlSpace(text[first])) ++first;
-    while (last > first && IsXmlSpace(text[last - 1])) --last;
+    while (first < last && CXMLFile::IsXmlSpace(text[first])) ++first;
+    while (last > first && CXMLFile::IsXmlSpace(text[last - 1])) --last;
     return text.substr(first, last - first);
 }
 
@@ -62,8 +52,15 @@ std::size_t SequenceLength(std::string_view text, std::size_t at) {
     return length;
 }
 
+}  // namespace
+
+const char* CXMLFile::LocalName(const char* name) {
+    const char* colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
 // Characters beyond the basic plane take two UTF-16 code units.
-std::size_t Utf16Length(std::string_view text) {
+std::size_t CXMLFile::TextLength(std::string_view text) {
     std::size_t units = 0;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = SequenceLength(text, at);
@@ -73,9 +70,17 @@ std::size_t Utf16Length(std::string_view text) {
     return units;
 }
 
-}  // namespace
+CXMLFile::CXMLFile(const char* path, bool keepLines) : path_(path), keepLines_(keepLines) {}
 
-CXMLFile::CXMLFile(const char* path) : path_(path) {}
+pugi::xml_node CXMLFile::Root() const {
+    return document_ && rootOpened_ ? document_->document_element() : pugi::xml_node();
+}
+
+int CXMLFile::Line(std::ptrdiff_t offset) const {
+    if (offset < 0 || !keepLines_) return 0;
+    const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), static_cast<std::size_t>(offset));
+    return 1 + static_cast<int>(after - lineStarts_.begin());
+}
 
 CXMLFile::~CXMLFile() = default;
 
@@ -83,7 +88,7 @@ bool CXMLFile::Open(const char* rootName) noexcept {
     if (document_) return false;
     try {
         document_ = std::make_unique<pugi::xml_document>();
-        switch (platform::ReadRegularFile(path_.c_str(), MAX_FILE_BYTES, contents_)) {
+        switch (platform::ReadRegularFile(path_.c_str(), MAX_FILE_BYTES, contents_, refusal_)) {
             case platform::FileRead::Read:
                 break;
             case platform::FileRead::NotRegular:
@@ -93,13 +98,21 @@ bool CXMLFile::Open(const char* rootName) noexcept {
                 refusal_ = "it is larger than " + std::to_string(MAX_FILE_BYTES / (1024 * 1024)) + " MiB";
                 return false;
             case platform::FileRead::Unreadable:
+                refusal_ = "it cannot be read: " + refusal_;
                 return false;
+        }
+        // Before the parse, which rewrites the bytes in place.
+        if (keepLines_) {
+            for (std::size_t at = 0; at < contents_.size(); ++at) {
+                if (contents_[at] == '\n') lineStarts_.push_back(at + 1);
+            }
         }
         const pugi::xml_parse_result parsed =
             document_->load_buffer_inplace(contents_.data(), contents_.size(), PARSE_OPTIONS, pugi::encoding_auto);
         if (!parsed) {
             refusal_ = std::string("it is not well-formed XML: ") + parsed.description() + " at offset " +
                        std::to_string(parsed.offset);
+            refusalOffset_ = parsed.offset;
             return false;
         }
         children_.reserve(EXPECTED_ELEMENTS);
@@ -107,10 +120,24 @@ bool CXMLFile::Open(const char* rootName) noexcept {
         pugi::xml_node root;
         for (pugi::xml_node node = document_->first_child(); node; node = node.next_sibling()) {
             if (node.type() != pugi::node_element) continue;
-            if (root) return false;
+            if (root) {
+                refusal_ = std::string("it has a second top-level element, ") + node.name() + ", after " + root.name();
+                refusalOffset_ = node.offset_debug();
+                return false;
+            }
             root = node;
         }
-        return root && EqualIgnoringAsciiCase(LocalName(root.name()), rootName);
+        if (!root) {
+            refusal_ = "it has no element";
+            return false;
+        }
+        if (!EqualIgnoringAsciiCase(LocalName(root.name()), rootName)) {
+            refusal_ = std::string("its root element is ") + root.name() + ", not " + rootName;
+            refusalOffset_ = root.offset_debug();
+            return false;
+        }
+        rootOpened_ = true;
+        return true;
     } catch (...) {
         // Running out of memory on a huge file is a file that could not be loaded.
         return false;
@@ -235,7 +262,7 @@ char* CXMLFile::ReadString(const char* section, const char* key, const char* sub
         std::memcpy(buffer, "Undefined", sizeof "Undefined");
         return buffer;
     }
-    if (Utf16Length(text) > MAX_STRING_LENGTH) throw CXMLFileException{L"Buffer overflow"};
+    if (TextLength(text) > MAX_STRING_LENGTH) throw CXMLFileException{L"Buffer overflow"};
     std::size_t written = 0;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = SequenceLength(text, at);

@@ -30,23 +30,50 @@ public:
     static constexpr unsigned PARSE_OPTIONS =
         pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata;
 
-    explicit CXMLFile(const char* path);
+    // keepLines: remember where each line of the file starts, for Line.
+    explicit CXMLFile(const char* path, bool keepLines = false);
     ~CXMLFile();
     CXMLFile(const CXMLFile&) = delete;
     CXMLFile& operator=(const CXMLFile&) = delete;
 
-    // Loads the whole file; true when it is well-formed and its root element's
-    // local name equals rootName ignoring ASCII case. Opens at most once; never throws.
+    // Loads the whole file; true when it is well-formed, has one top-level element
+    // and that element's local name equals rootName ignoring ASCII case. Opens at
+    // most once; never throws.
     bool Open(const char* rootName) noexcept;
 
     // Larger than any machine configuration by far; a bigger file is refused
     // before it can exhaust memory.
     static constexpr std::size_t MAX_FILE_BYTES = 64u * 1024u * 1024u;
 
-    // Why Open refused a file that exists but must not be read (a fifo, a device,
-    // a file over MAX_FILE_BYTES), or the parser's description of where the file
-    // is not well-formed and the byte offset there; empty for every other outcome.
+    // Why Open refused the file: the system's reason it cannot be read, why it must
+    // not be read (a fifo, a device, a file over MAX_FILE_BYTES), the parser's
+    // description of where it is not well-formed, or what is wrong with its top
+    // level; empty when Open succeeded or ran out of memory.
     const std::string& Refusal() const { return refusal_; }
+
+    // Byte offset of the refusal in the file (where it is not well-formed, the
+    // element that should not be there); -1 when it has no place.
+    std::ptrdiff_t RefusalOffset() const { return refusalOffset_; }
+
+    // The root element of an opened file; a null node before or after a failed Open.
+    pugi::xml_node Root() const;
+
+    // The element a read of (section, key, subkey) reads; a null node when missing.
+    pugi::xml_node Find(const char* section, const char* key, const char* subkey) { return Walk(section, key, subkey); }
+
+    // 1-based line of a byte offset of the file (a node's offset_debug()); 0 for a
+    // negative offset or when the file was not opened with keepLines.
+    int Line(std::ptrdiff_t offset) const;
+
+    // The name without a namespace prefix: everything after the first colon.
+    static const char* LocalName(const char* name);
+
+    // Length of UTF-8 text in UTF-16 code units, as ReadString counts it against
+    // MAX_STRING_LENGTH (a byte that starts no valid sequence counts as one).
+    static std::size_t TextLength(std::string_view text);
+
+    // The white space the text of an element is trimmed of: space, tab, CR, LF.
+    static bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
     // First child element of parent whose local name equals name exactly. A child
     // that is not there reads as an empty element: the result is then a null node,
@@ -105,6 +132,10 @@ private:
     std::unique_ptr<pugi::xml_document> document_;
     std::vector<char> contents_;  // the file's bytes; the tree points into them
     std::string refusal_;
+    std::ptrdiff_t refusalOffset_ = -1;
+    bool keepLines_ = false;
+    bool rootOpened_ = false;
+    std::vector<std::size_t> lineStarts_;  // offset of each line after the first
 
     Step section_;
     Step key_;

@@ -2,6 +2,7 @@
 // Reading a whole configuration-sized file without ever blocking on what the
 // path names: a fifo, a terminal or a device is refused before anything is read.
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace trelk::platform {
@@ -15,7 +16,8 @@ enum class FileRead {
 
 // Opens path without blocking and reads at most limit bytes of a regular file
 // into contents (resized to the file's length). The size the file claims is not
-// trusted: a file that grows past limit while being read is TooLarge too.
-FileRead ReadRegularFile(const char* path, std::size_t limit, std::vector<char>& contents);
+// trusted: a file that grows past limit while being read is TooLarge too. For
+// Unreadable, reason holds the system's words for it ("No such file or directory").
+FileRead ReadRegularFile(const char* path, std::size_t limit, std::vector<char>& contents, std::string& reason);
 
 }  // namespace trelk::platform

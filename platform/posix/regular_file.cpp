@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "platform/bounded_read.h"
 
@@ -24,26 +25,34 @@ public:
 private:
     int fd_;
 };
+
+FileRead Unreadable(std::string& reason, int error) {
+    reason = std::generic_category().message(error);
+    return FileRead::Unreadable;
+}
+
 }  // namespace
 
-FileRead ReadRegularFile(const char* path, std::size_t limit, std::vector<char>& contents) {
+FileRead ReadRegularFile(const char* path, std::size_t limit, std::vector<char>& contents, std::string& reason) {
     contents.clear();
+    reason.clear();
     // O_NONBLOCK: opening a fifo for reading would otherwise wait for a writer.
     const Descriptor file(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.get() < 0) return FileRead::Unreadable;
+    if (file.get() < 0) return Unreadable(reason, errno);
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) return FileRead::Unreadable;
+    if (::fstat(file.get(), &info) != 0) return Unreadable(reason, errno);
     // A folder is a wrong path like a missing file, not a special file.
-    if (S_ISDIR(info.st_mode)) return FileRead::Unreadable;
+    if (S_ISDIR(info.st_mode)) return Unreadable(reason, EISDIR);
     if (!S_ISREG(info.st_mode)) return FileRead::NotRegular;
 
     const unsigned long long claimed = info.st_size > 0 ? static_cast<unsigned long long>(info.st_size) : 0;
-    return ReadBounded(claimed, limit, contents, [&file](char* buffer, std::size_t room) -> long long {
+    const FileRead read = ReadBounded(claimed, limit, contents, [&file](char* buffer, std::size_t room) -> long long {
         for (;;) {
             const ssize_t got = ::read(file.get(), buffer, room);
             if (got >= 0 || errno != EINTR) return got;
         }
     });
+    return read == FileRead::Unreadable ? Unreadable(reason, errno) : read;
 }
 
 }  // namespace trelk::platform

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,14 @@ void ExpectSameRecords(const Snapshot& before) {
     EXPECT_EQ(now.analogSpindleScale, before.analogSpindleScale);
 }
 
+// The system's words for a file that cannot be read: Windows has its own.
+std::string SystemReason(const std::string& posix) {
+#ifdef _WIN32
+    if (posix == "No such file or directory") return "The system cannot find the file specified";
+#endif
+    return posix;
+}
+
 class ConfigLoaderTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -161,15 +170,19 @@ TEST_F(ConfigLoaderTest, FileThatCannotBeLoadedLeavesRecordsAndClearsLoaded) {
     struct Case {
         const char* name;
         std::string bytes;
-        std::string parserSays;  // what the parser found, after the text; empty for a well-formed file
+        std::string why;  // the reason, after the text
     };
     const Case cases[] = {
-        {"other root", "<MachineConfig><X-Axis><MaxVelocity>4</MaxVelocity></X-Axis></MachineConfig>", ""},
+        {"other root", "<MachineConfig><X-Axis><MaxVelocity>4</MaxVelocity></X-Axis></MachineConfig>",
+         "its root element is MachineConfig, not TRELKConfig"},
+        {"a prefix and a colon", "<a:b:TRELKConfig/>", "its root element is a:b:TRELKConfig, not TRELKConfig"},
         {"not well-formed", "<TRELKConfig><X-Axis><MaxVelocity>4</MaxVelocity></TRELKConfig>",
-         "Start-end tags mismatch at offset 51"},
-        {"two roots", "<TRELKConfig/><TRELKConfig><X-Axis><MaxVelocity>4</MaxVelocity></X-Axis></TRELKConfig>", ""},
-        {"empty", "", "No document element found at offset 0"},
-        {"binary", std::string("\x00\x01\x02\xFF<TRELKConfig/>", 17), "No document element found at offset 16"},
+         "it is not well-formed XML: Start-end tags mismatch at offset 51"},
+        {"two roots", "<TRELKConfig/><TRELKConfig><X-Axis><MaxVelocity>4</MaxVelocity></X-Axis></TRELKConfig>",
+         "it has a second top-level element, TRELKConfig, after TRELKConfig"},
+        {"empty", "", "it is not well-formed XML: No document element found at offset 0"},
+        {"binary", std::string("\x00\x01\x02\xFF<TRELKConfig/>", 17),
+         "it is not well-formed XML: No document element found at offset 16"},
     };
     LoadFullConfig();
     const Snapshot before = Snapshot::Take();
@@ -178,16 +191,16 @@ TEST_F(ConfigLoaderTest, FileThatCannotBeLoadedLeavesRecordsAndClearsLoaded) {
         LoadFullConfig();
         ASSERT_EQ(Load(c.bytes, "bad.xml"), RESULT_CONFIG_ERROR);
         EXPECT_FALSE(State().config.configLoaded);
-        const std::string parserSays = c.parserSays.empty() ? "" : ": it is not well-formed XML: " + c.parserSays;
-        EXPECT_EQ(DrainNotifications(), std::vector<std::string>{LoadFailedText(path_) + parserSays});
+        EXPECT_EQ(DrainNotifications(), std::vector<std::string>{LoadFailedText(path_) + ": " + c.why});
         ExpectSameRecords(before);
     }
     const std::string missing = (folder_.Path() / "missing.xml").string();
     const std::string folderPath = folder_.Path().string();
-    for (const std::string& path : {missing, folderPath}) {
+    // The system's reason, in its own words.
+    for (const auto& [path, why] : {std::pair{missing, "No such file or directory"}, std::pair{folderPath, "Is a directory"}}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(zelAPILoadXMLConfig(path.c_str()), RESULT_CONFIG_ERROR);
-        EXPECT_EQ(LastNotification(), LoadFailedText(path));
+        EXPECT_EQ(LastNotification(), LoadFailedText(path) + ": it cannot be read: " + SystemReason(why));
         ExpectSameRecords(before);
     }
     EXPECT_EQ(zelAPIDownloadConfig(), RESULT_CONFIG_ERROR);
@@ -507,7 +520,8 @@ TEST_F(ConfigLoaderTest, NotificationsShowThePathAsPassed) {
     EXPECT_EQ(found, RESULT_OK);
     EXPECT_EQ(foundText, "XML Configuration Loaded (trelkConfig.xml)");
     EXPECT_EQ(missing, RESULT_CONFIG_ERROR);
-    EXPECT_EQ(missingText, LoadFailedText("missing/trelkConfig.xml"));
+    EXPECT_EQ(missingText,
+              LoadFailedText("missing/trelkConfig.xml") + ": it cannot be read: " + SystemReason("No such file or directory"));
 }
 
 TEST_F(ConfigLoaderTest, LoadingLeavesTheFileUnchanged) {

@@ -75,7 +75,7 @@ TEST(Console, LinesCarryTheTimeOfDayAndTheTextAsData) {
     const std::string text = out.Text();
     const std::regex expected(
         R"(\[\d\d:\d\d:\d\d\] TRELK Motion Control API \(v1\.01\) Initialized\n)"
-        R"(\[\d\d:\d\d:\d\d\] ERROR: Load XML Config Failed\. Unable to load XML configuration file '50%s_%d\.xml'\n)");
+        R"(\[\d\d:\d\d:\d\d\] ERROR: Load XML Config Failed\. Unable to load XML configuration file '50%s_%d\.xml': it cannot be read: [^\n]+\n)");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
 }
 

@@ -75,9 +75,20 @@ grep -qF "zelCmdDataExchange failed with result 1" "$work/app2.err" ||
     fail "no failure message naming RESULT_OFFLINE: $(cat "$work/app2.err")"
 grep -qF "ERROR: Connection has timed out." "$work/app2.err" || fail "the timeout notification was not printed"
 
-# The installed trelkctl, run where there is no configuration, takes the installed example.
-start_simulator "$work/sim3.out"
+# The installed trelkctl, run where there is no configuration, never takes the
+# installed example on its own: it stops, names it and sends nothing.
 (cd "$work/elsewhere" && "${emulator[@]}" "$prefix/bin/trelkctl" status >"$work/ctl.out" 2>"$work/ctl.err")
+status=$?
+[ "$status" != 0 ] || fail "installed trelkctl without a configuration exited 0"
+grep -qF "no configuration: there is no trelkConfig.xml in the current directory" "$work/ctl.err" ||
+    fail "installed trelkctl did not say it has no configuration: $(cat "$work/ctl.err")"
+grep -qF -- "--config $prefix/share/TRELKMotionControlAPI/trelkConfig.xml" "$work/ctl.err" ||
+    fail "installed trelkctl did not name the installed example: $(cat "$work/ctl.err")"
+grep -qF "XML Configuration Loaded" "$work/ctl.out" && fail "installed trelkctl loaded a configuration"
+# Named, the example drives the simulator.
+start_simulator "$work/sim3.out"
+(cd "$work/elsewhere" && "${emulator[@]}" "$prefix/bin/trelkctl" --config "$prefix/share/TRELKMotionControlAPI/trelkConfig.xml" \
+    status >"$work/ctl.out" 2>"$work/ctl.err")
 status=$?
 [ "$status" = 0 ] || fail "installed trelkctl exited $status: $(cat "$work/ctl.err")"
 grep -qF "XML Configuration Loaded ($prefix/share/TRELKMotionControlAPI/trelkConfig.xml)" "$work/ctl.out" ||

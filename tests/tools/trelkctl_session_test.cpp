@@ -250,6 +250,85 @@ TEST_F(TrelkctlTest, MoveThatStopsAtASoftLimitSaysWhereAndWhyAndFails) {
     }
 }
 
+// Without --config only the current directory's trelkConfig.xml is taken; without
+// one nothing is loaded and nothing is sent.
+TEST_F(TrelkctlTest, WithoutAConfigurationInTheCurrentDirectoryItSaysSoAndSendsNothing) {
+    StartSimulator();
+    const TrelkctlResult missing = Run({"arm", "status", "disarm"}, false);
+    EXPECT_EQ(missing.exitStatus, 7) << missing.out << missing.err;
+    EXPECT_EQ(missing.err.rfind("trelkctl: no configuration: there is no trelkConfig.xml in the current directory (", 0),
+              0u)
+        << missing.err;
+    EXPECT_NE(missing.err.find("name the machine's file with --config FILE"), std::string::npos) << missing.err;
+    EXPECT_TRUE(simulator_->Received().empty()) << "a datagram was sent without a configuration";
+
+    std::filesystem::copy_file(TRELK_TOOLS_TEST_CONFIG, folder_ / "trelkConfig.xml");
+    const TrelkctlResult here = Run({"status"}, false);
+    EXPECT_EQ(here.exitStatus, 0) << here.out << here.err;
+    EXPECT_NE(here.out.find("XML Configuration Loaded (trelkConfig.xml)"), std::string::npos) << here.out;
+}
+
+// X of the session's configuration: MaxVelocity 100 units/s (6000 units/min), MaxAcceleration 2000.
+TEST_F(TrelkctlTest, AMotionBeyondTheConfiguredMaximumIsWarnedOfBeforeItIsSent) {
+    StartSimulator();
+    struct Case {
+        std::vector<std::string> motion;
+        const char* warning;  // empty: none
+    };
+    const Case cases[] = {
+        {{"move", "X", "0.5", "--speed", "6000", "--accel", "2000"}, ""},
+        {{"move", "X", "0.5", "--speed", "60000", "--accel", "2000"},
+         "trelkctl: warning: the move of X at 60000 units/min (1000 units/s) is beyond its MaxVelocity 100 units/s "
+         "(6000 units/min); the controller does not hold a move to it\n"},
+        {{"move", "X", "0.5", "--speed", "600", "--accel", "5000"},
+         "trelkctl: warning: the move of X at 5000 units/s^2 is beyond its MaxAcceleration 2000 units/s^2; the "
+         "controller does not hold a move to it\n"},
+        {{"jog", "X", "+", "0.1", "--speed", "9000", "--accel", "2000"},
+         "trelkctl: warning: the jog of X at 9000 units/min (150 units/s) is beyond its MaxVelocity 100 units/s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.motion[0] + " " + c.motion[4]);
+        std::vector<std::string> arguments = {"arm"};
+        arguments.insert(arguments.end(), c.motion.begin(), c.motion.end());
+        arguments.push_back("disarm");
+        const TrelkctlResult result = Run(arguments);
+        EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+        if (*c.warning) {
+            EXPECT_EQ(result.err.rfind(c.warning, 0), 0u) << result.err;
+        } else {
+            EXPECT_EQ(result.err, "");
+        }
+    }
+}
+
+// A servo move the controller reports done away from its target: the cause from
+// the status, by the filter that makes it.
+TEST_F(TrelkctlTest, AServoMoveThatEndsAwayFromItsTargetNamesItsCause) {
+    StartSimulator();
+    struct Case {
+        const char* name;
+        const char* filter;  // PID_Filter elements of the A axis
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"gain of the wrong sign", "<P>-400</P>", "the servo is not in position within its deadband: following error "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path config = folder_ / "servo.xml";
+        std::ofstream(config) << "<TRELKConfig><A-Axis><CountsPerUnit>100</CountsPerUnit><MaxError_F>0</MaxError_F>"
+                                 "<PID_Filter>" << c.filter << "</PID_Filter><ControlOutput><Type>DAC</Type>"
+                                 "</ControlOutput><Feedback><Source>Encoder</Source><Index>3</Index></Feedback>"
+                                 "<ControlInput><Source>MotionPlanner</Source><Index>3</Index></ControlInput>"
+                                 "</A-Axis></TRELKConfig>";
+        const TrelkctlResult result =
+            Run({"--config", config.string(), "arm", "move", "A", "10", "--speed", "600", "--accel", "500"}, false);
+        EXPECT_EQ(result.exitStatus, 10) << result.out << result.err;
+        EXPECT_NE(result.err.find(std::string(", short of its target 10.0000: ") + c.cause), std::string::npos)
+            << result.err;
+    }
+}
+
 TEST_F(TrelkctlTest, WrongCommandLineOrConfigurationSendsNothing) {
     StartSimulator();
     struct Case {

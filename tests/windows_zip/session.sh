@@ -38,9 +38,9 @@ if ! grep -q "trelk-sim: serving" "$work/sim.out"; then
     exit 1
 fi
 
-# From a folder without a configuration: trelkctl takes the one beside it.
+# From the folder, whose trelkConfig.xml it takes (it never takes the one beside it from elsewhere).
 echo "== $folder: trelkctl.exe arm, move, status, disarm against trelk-sim.exe"
-(cd "$work" && "$runner" "$folder/trelkctl.exe" arm move X 5 status disarm) >"$work/ctl.out" 2>&1
+(cd "$folder" && "$runner" "$folder/trelkctl.exe" arm move X 5 status disarm) >"$work/ctl.out" 2>&1
 status=$?
 cat "$work/ctl.out"
 [ "$status" -eq 0 ] || fail "trelkctl.exe exited with $status"

@@ -474,9 +474,10 @@ ManPage ProgramPage() {
             "command name; its options follow it. The first command that fails ends the session with its "
             "result code. At the end, and on Ctrl-C, motion is cancelled, the drives are disarmed and the "
             "controller is disconnected.\n\n"
-            "Without --config, trelkctl loads trelkConfig.xml from the current directory, else from the "
-            "directory of the program, else the example configuration installed with it "
-            "(../share/TRELKMotionControlAPI/trelkConfig.xml beside its bin folder).\n\n"
+            "Without --config, trelkctl loads trelkConfig.xml from the current directory; without one there it "
+            "stops and names the example machine's configuration it was shipped with (beside the program, or "
+            "../share/TRELKMotionControlAPI/trelkConfig.xml beside its bin folder), which it never takes on its "
+            "own.\n\n"
             "Commands:\n" +
                 CommandList() + "\nSee trelkctl help COMMAND, or trelkctl COMMAND --help.",
             "trelkctl discover\n"
@@ -616,8 +617,7 @@ Invocation ParseInvocation(int argc, const char* const* argv) {
     ApplyPage(app, ProgramPage());
     app.prefix_command();
     app.add_option("-c,--config", session.configPath,
-                   "machine configuration file, default trelkConfig.xml in the current directory, else beside "
-                   "the program, else the installed example")
+                   "machine configuration file, default trelkConfig.xml in the current directory")
         ->type_name("FILE");
     app.add_option("--serial", session.serialFilter,
                    "connect only to the controller with this hexadecimal serial number")

@@ -1,25 +1,28 @@
 #include "tools/trelkctl/config_check.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include <pugixml.hpp>
 
 #include "config/config_keys.h"
+#include "config/config_reader.h"
+#include "config/number_text.h"
 #include "config/xml_file.h"
+#include "tools/trelkctl/config_hazards.h"
 #include "tools/trelkctl/config_key_text.h"
 #include "tools/trelkctl/config_values.h"
+#include "tools/trelkctl/finding_list.h"
 #include "tools/trelkctl/nearest_name.h"
-#include "tools/trelkctl/session.h"
 
 namespace trelkctl {
 
 namespace {
 
 using trelk::ConfigKey;
+using trelk::CXMLFile;
 using trelk::KeyKind;
 
 // What the library does with a value outside the key's range.
@@ -38,107 +41,128 @@ std::string OutOfRangeConsequence(const ConfigKey& key) {
     return "the record cannot hold it";
 }
 
-std::vector<std::string> Names(const std::set<std::string>& names) { return {names.begin(), names.end()}; }
+// The text between quotes, with characters that show nothing written as escapes.
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            quoted += c;
+            continue;
+        }
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+        quoted += escape;
+    }
+    return quoted + "'";
+}
+
+std::string_view Name(pugi::xml_node node) { return CXMLFile::LocalName(node.name()); }
 
 class Checker {
 public:
-    explicit Checker(const std::string& contents, std::vector<ConfigFinding>& findings)
-        : contents_(contents), findings_(findings) {}
+    Checker(CXMLFile& file, FindingList& findings) : file_(file), findings_(findings) {
+        for (const char* axis : trelk::AXIS_ELEMENTS) rootNames_.push_back(axis);
+        for (const ConfigKey& key : trelk::GLOBAL_KEYS) rootNames_.push_back(key.key);
+        for (const ConfigKey& key : trelk::CHANNEL_KEYS) rootNames_.push_back(key.key);
+        for (const ConfigKey& key : trelk::AXIS_KEYS) {
+            if (std::find(axisNames_.begin(), axisNames_.end(), key.key) == axisNames_.end()) axisNames_.push_back(key.key);
+        }
+        channelNames_.assign(std::begin(trelk::CHANNEL_ELEMENTS), std::end(trelk::CHANNEL_ELEMENTS));
+    }
 
     void Root(pugi::xml_node root) {
-        std::set<std::string> known;
-        for (const char* axis : trelk::AXIS_ELEMENTS) known.insert(axis);
-        for (const ConfigKey& key : trelk::GLOBAL_KEYS) known.insert(key.key);
-        for (const ConfigKey& key : trelk::CHANNEL_KEYS) known.insert(key.key);
         bool anyAxis = false;
-        std::set<std::string> seen;
-        for (pugi::xml_node child : root.children()) {
+        std::unordered_set<std::string_view> seen;
+        for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) continue;
-            const std::string name = LocalName(child);
+            const std::string_view name = Name(child);
             if (!FirstOfItsName(child, name, name, seen)) continue;
             if (std::find(std::begin(trelk::AXIS_ELEMENTS), std::end(trelk::AXIS_ELEMENTS), name) !=
                 std::end(trelk::AXIS_ELEMENTS)) {
                 anyAxis = true;
-                Axis(child, name);
-                continue;
+                Axis(child, std::string(name));
+            } else if (const ConfigKey* key = FindKey(trelk::GLOBAL_KEYS, name)) {
+                Value(child, *key, std::string(name));
+            } else if (const ConfigKey* key = FindKey(trelk::CHANNEL_KEYS, name)) {
+                Channels(child, *key, std::string(name));
+            } else {
+                Unknown(child, name, "", rootNames_);
             }
-            if (const ConfigKey* key = FindKey(trelk::GLOBAL_KEYS, name)) {
-                Value(child, *key, name);
-                continue;
-            }
-            if (const ConfigKey* key = FindKey(trelk::CHANNEL_KEYS, name)) {
-                Channels(child, *key, name);
-                continue;
-            }
-            Unknown(child, name, "", Names(known));
         }
         if (!anyAxis) {
-            Add(root, LocalName(root),
+            Add(root, std::string(Name(root)),
                 "no axis element (X-Axis ... E-Axis): every axis takes the defaults, 0 counts per unit");
         }
     }
 
 private:
     template <std::size_t N>
-    static const ConfigKey* FindKey(const ConfigKey (&keys)[N], const std::string& name) {
+    static const ConfigKey* FindKey(const ConfigKey (&keys)[N], std::string_view name) {
         for (const ConfigKey& key : keys) {
             if (name == key.key) return &key;
         }
         return nullptr;
     }
 
-    int Line(pugi::xml_node node) const {
-        const std::ptrdiff_t offset = node.offset_debug();
-        if (offset < 0) return 0;
-        const auto end = contents_.begin() + std::min<std::ptrdiff_t>(offset, static_cast<std::ptrdiff_t>(contents_.size()));
-        return 1 + static_cast<int>(std::count(contents_.begin(), end, '\n'));
-    }
+    int Line(pugi::xml_node node) const { return file_.Line(node.offset_debug()); }
 
     void Add(pugi::xml_node node, const std::string& where, const std::string& text) {
-        findings_.push_back({Line(node), where, text});
+        findings_.Add({Line(node), where, text});
     }
 
-    // The library reads the first element of a name under one parent only.
-    bool FirstOfItsName(pugi::xml_node node, const std::string& name, const std::string& where,
-                        std::set<std::string>& seen) {
-        if (seen.insert(name).second) return true;
-        Add(node, where, "a second " + name + " here: the library reads only the first one");
+    // Whether a finding at node is worth its text; counted when it is not.
+    bool Wanted(pugi::xml_node node) {
+        if (findings_.Wanted(Line(node))) return true;
+        findings_.Skip();
         return false;
     }
 
-    void Unknown(pugi::xml_node node, const std::string& name, const std::string& parent,
+    // The library reads the first element of a name under one parent only.
+    bool FirstOfItsName(pugi::xml_node node, std::string_view name, std::string_view where,
+                        std::unordered_set<std::string_view>& seen) {
+        if (seen.insert(name).second) return true;
+        if (Wanted(node)) {
+            Add(node, std::string(where),
+                "a second " + std::string(name) + " here: the library reads only the first one");
+        }
+        return false;
+    }
+
+    void Unknown(pugi::xml_node node, std::string_view name, const std::string& parent,
                  const std::vector<std::string>& known) {
-        const std::string where = parent.empty() ? name : parent + "/" + name;
-        const std::string nearest = NearestName(name, known);
+        if (!Wanted(node)) return;
+        const std::string written(name);
+        const std::string where = parent.empty() ? written : parent + "/" + written;
+        const std::string nearest = NearestName(written, known);
         const std::string under = parent.empty() ? "the root" : parent;
         Add(node, where,
-            "unknown element " + name + " under " + under + ", the library skips it" +
+            "unknown element " + written + " under " + under + ", the library skips it" +
                 (nearest.empty() ? "" : "; did you mean " + nearest + "?"));
     }
 
     void Axis(pugi::xml_node axis, const std::string& axisName) {
-        std::set<std::string> groups, leaves;
-        for (const ConfigKey& key : trelk::AXIS_KEYS) (key.subkey ? groups : leaves).insert(key.key);
-        std::set<std::string> known = groups;
-        known.insert(leaves.begin(), leaves.end());
-        std::set<std::string> seen;
+        std::unordered_set<std::string_view> seen;
         bool countsPerUnit = false;
-        for (pugi::xml_node child : axis.children()) {
+        for (pugi::xml_node child = axis.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) continue;
-            const std::string name = LocalName(child);
-            const std::string where = axisName + "/" + name;
+            const std::string_view name = Name(child);
+            const std::string where = axisName + "/" + std::string(name);
             if (!FirstOfItsName(child, name, where, seen)) continue;
-            if (leaves.count(name)) {
-                const ConfigKey* key = nullptr;
-                for (const ConfigKey& candidate : trelk::AXIS_KEYS) {
-                    if (!candidate.subkey && name == candidate.key) key = &candidate;
-                }
-                Value(child, *key, where);
-                countsPerUnit = countsPerUnit || (name == "CountsPerUnit" && !ElementText(child).empty());
-            } else if (groups.count(name)) {
-                Group(child, name, where);
+            const ConfigKey* leaf = nullptr;
+            bool group = false;
+            for (const ConfigKey& candidate : trelk::AXIS_KEYS) {
+                if (name != candidate.key) continue;
+                if (candidate.subkey) group = true;
+                else leaf = &candidate;
+            }
+            if (leaf) {
+                Value(child, *leaf, where);
+                countsPerUnit = countsPerUnit || (name == "CountsPerUnit" && !file_.ElementText(child).empty());
+            } else if (group) {
+                Group(child, std::string(name), where);
             } else {
-                Unknown(child, name, axisName, Names(known));
+                Unknown(child, name, axisName, axisNames_);
             }
         }
         if (!countsPerUnit) {
@@ -152,17 +176,18 @@ private:
         for (const ConfigKey& key : trelk::AXIS_KEYS) {
             if (key.subkey && groupName == key.key) known.push_back(key.subkey);
         }
-        std::set<std::string> seen;
-        for (pugi::xml_node child : group.children()) {
+        std::unordered_set<std::string_view> seen;
+        for (pugi::xml_node child = group.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) continue;
-            const std::string name = LocalName(child);
-            if (!FirstOfItsName(child, name, where + "/" + name, seen)) continue;
+            const std::string_view name = Name(child);
+            const std::string path = where + "/" + std::string(name);
+            if (!FirstOfItsName(child, name, path, seen)) continue;
             const ConfigKey* key = nullptr;
             for (const ConfigKey& candidate : trelk::AXIS_KEYS) {
                 if (candidate.subkey && groupName == candidate.key && name == candidate.subkey) key = &candidate;
             }
             if (key) {
-                Value(child, *key, where + "/" + name);
+                Value(child, *key, path);
             } else {
                 Unknown(child, name, where, known);
             }
@@ -170,35 +195,37 @@ private:
     }
 
     void Channels(pugi::xml_node group, const ConfigKey& key, const std::string& where) {
-        const std::vector<std::string> known(std::begin(trelk::CHANNEL_ELEMENTS), std::end(trelk::CHANNEL_ELEMENTS));
-        std::set<std::string> seen;
-        for (pugi::xml_node child : group.children()) {
+        std::unordered_set<std::string_view> seen;
+        for (pugi::xml_node child = group.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) continue;
-            const std::string name = LocalName(child);
-            if (!FirstOfItsName(child, name, where + "/" + name, seen)) continue;
-            if (std::find(known.begin(), known.end(), name) != known.end()) {
-                Value(child, key, where + "/" + name);
+            const std::string_view name = Name(child);
+            const std::string path = where + "/" + std::string(name);
+            if (!FirstOfItsName(child, name, path, seen)) continue;
+            if (std::find(channelNames_.begin(), channelNames_.end(), name) != channelNames_.end()) {
+                Value(child, key, path);
             } else {
-                Unknown(child, name, where, known);
+                Unknown(child, name, where, channelNames_);
             }
         }
     }
 
     void Value(pugi::xml_node element, const ConfigKey& key, const std::string& where) {
-        for (pugi::xml_node child : element.children()) {
-            if (child.type() == pugi::node_element) {
-                Add(child, where + "/" + LocalName(child),
-                    "unknown element " + LocalName(child) + " inside a value: its text is read as part of " +
-                        LocalName(element));
+        for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_element && Wanted(child)) {
+                const std::string name(Name(child));
+                Add(child, where + "/" + name,
+                    "unknown element " + name + " inside a value: its text is read as part of " +
+                        std::string(Name(element)));
             }
         }
-        const std::string text = ElementText(element);
+        const std::string text(file_.ElementText(element));
         if (text.empty()) return;  // the default, shown with the effective values
-        const std::string quoted = "'" + text + "'";
+        if (!Wanted(element)) return;
+        const std::string quoted = Quoted(text);
         if (key.kind == KeyKind::Word) {
-            if (text.size() > trelk::CXMLFile::MAX_STRING_LENGTH) {
+            if (CXMLFile::TextLength(text) > CXMLFile::MAX_STRING_LENGTH) {
                 Add(element, where,
-                    quoted + " is longer than " + std::to_string(trelk::CXMLFile::MAX_STRING_LENGTH) +
+                    quoted + " is longer than " + std::to_string(CXMLFile::MAX_STRING_LENGTH) +
                         " characters: the library refuses the file");
                 return;
             }
@@ -223,6 +250,10 @@ private:
             }
             return;
         }
+        if (decimal && trelk::ClassifyDecimal(text) == trelk::DecimalRange::TooSmall) {
+            Add(element, where, quoted + " is too small for a 32-bit float: the library reads " + loaded);
+            return;
+        }
         const double value = *written;
         if (value < key.lowest || value > key.highest || (!key.zeroAllowed && value == 0)) {
             Add(element, where,
@@ -230,91 +261,68 @@ private:
         }
     }
 
-    const std::string& contents_;
-    std::vector<ConfigFinding>& findings_;
+    CXMLFile& file_;
+    FindingList& findings_;
+    std::vector<std::string> rootNames_, axisNames_, channelNames_;
 };
 
-// The value the loader takes for one key of an axis, and whether that is the default.
-EffectiveValue Effective(pugi::xml_node axis, trelk::AxisKey which) {
+// One key of an axis as the records hold it, and whether the file leaves it to the default.
+EffectiveValue Effective(CXMLFile& file, int axis, trelk::AxisKey which, double value) {
     const ConfigKey& key = trelk::AXIS_KEYS[which];
-    pugi::xml_node element = FirstChild(axis, key.key);
-    if (key.subkey) element = FirstChild(element, key.subkey);
-    const std::string text = element ? ElementText(element) : "";
-    return {LoadedValue(key, text), text.empty()};
+    const pugi::xml_node element = file.Find(trelk::AXIS_ELEMENTS[axis], key.key, key.subkey);
+    return {value, !element || file.ElementText(element).empty()};
 }
 
-EffectiveAxis EffectiveOf(pugi::xml_node root, int axis) {
-    const pugi::xml_node element = FirstChild(root, trelk::AXIS_ELEMENTS[axis]);
+EffectiveAxis EffectiveOf(CXMLFile& file, const trelk::MachineConfiguration& records, int axis) {
+    const trelk::AxisConfig& record = records.axisConfig[axis];
+    const char* element = trelk::AXIS_ELEMENTS[axis];
     EffectiveAxis values;
-    values.countsPerUnit = Effective(element, trelk::AXIS_COUNTS_PER_UNIT);
-    values.maxVelocity = Effective(element, trelk::AXIS_MAX_VELOCITY);
-    values.maxAcceleration = Effective(element, trelk::AXIS_MAX_ACCELERATION);
-    values.softLimitEnable = Effective(element, trelk::AXIS_SOFT_LIMIT_ENABLE);
-    values.softLimitLo = Effective(element, trelk::AXIS_SOFT_LIMIT_LO);
-    values.softLimitHi = Effective(element, trelk::AXIS_SOFT_LIMIT_HI);
-    values.homeInput = Effective(element, trelk::AXIS_HOME_SENSOR_INPUT);
-    values.outputType = Effective(element, trelk::AXIS_OUTPUT_TYPE);
+    const pugi::xml_node node = file.Find(element, nullptr, nullptr);
+    values.present = static_cast<bool>(node);
+    values.line = file.Line(node ? node.offset_debug() : -1);
+    values.record = record;
+    values.pid = records.pidConfig[axis];
+    values.countsPerUnit = Effective(file, axis, trelk::AXIS_COUNTS_PER_UNIT, record.CountsPerUnit);
+    values.maxVelocity = Effective(file, axis, trelk::AXIS_MAX_VELOCITY, record.MaxVelocity);
+    values.maxAcceleration = Effective(file, axis, trelk::AXIS_MAX_ACCELERATION, record.MaxAcceleration);
+    // The records carry the widest range for limits that are off, not the switch itself.
+    const ConfigKey& enable = trelk::AXIS_KEYS[trelk::AXIS_SOFT_LIMIT_ENABLE];
+    values.softLimitEnable = Effective(
+        file, axis, trelk::AXIS_SOFT_LIMIT_ENABLE,
+        file.ReadInt(element, enable.key, enable.subkey, static_cast<std::int32_t>(enable.defaultValue)));
+    values.softLimitLo = Effective(file, axis, trelk::AXIS_SOFT_LIMIT_LO, record.SoftLimitLo);
+    values.softLimitHi = Effective(file, axis, trelk::AXIS_SOFT_LIMIT_HI, record.SoftLimitHi);
+    const double home = record.HomeSensorInput == trelk::NO_SENSOR ? -1 : (record.HomeSensorInput & 0x7FFF);
+    values.homeInput = Effective(file, axis, trelk::AXIS_HOME_SENSOR_INPUT, home);
+    values.outputType = Effective(file, axis, trelk::AXIS_OUTPUT_TYPE, record.ControlOutputType);
+    values.maxErrorF = Effective(file, axis, trelk::AXIS_MAX_ERROR_F, record.MaxError_F);
     return values;
 }
-
-bool SameName(const std::string& a, const char* b) { return UpperCase(a) == UpperCase(b); }
 
 }  // namespace
 
 ConfigCheck CheckConfigFile(const std::string& path) {
     ConfigCheck check;
-    // A fifo or a device would never end or never answer; the library refuses them, and
-    // a file larger than any configuration, too.
-    std::error_code error;
-    if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
-        check.findings.push_back({0, path, "not a regular file: the library refuses it"});
-        return check;
+    FindingList findings(FINDINGS_SHOWN);
+    CXMLFile file(path.c_str(), true);
+    if (!file.Open(trelk::ROOT_ELEMENT)) {
+        const std::string refusal = file.Refusal().empty() ? "it cannot be loaded" : file.Refusal();
+        findings.Add({file.Line(file.RefusalOffset()), path, refusal + ": the library refuses the file"});
+    } else {
+        Checker(file, findings).Root(file.Root());
+        const trelk::ConfigRead read = trelk::ReadConfiguration(file, path.c_str(), check.records);
+        check.loadable = read.result == RESULT_OK;
+        if (!check.loadable && findings.Count() == 0) findings.Add({0, path, read.message});
+        if (check.loadable) {
+            for (int axis = 0; axis < AXIS_COUNT; ++axis) {
+                check.axes[static_cast<std::size_t>(axis)] = EffectiveOf(file, check.records, axis);
+            }
+            for (ConfigFinding& finding : HazardFindings(check.axes, check.records)) findings.Add(std::move(finding));
+        }
     }
-    if (std::filesystem::exists(path, error) && std::filesystem::file_size(path, error) > trelk::CXMLFile::MAX_FILE_BYTES) {
-        check.findings.push_back({0, path, "larger than any configuration: the library refuses it"});
-        return check;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        check.findings.push_back({0, path, "cannot read the file: the library refuses it"});
-        return check;
-    }
-    const std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    pugi::xml_document document;
-    const pugi::xml_parse_result parsed =
-        document.load_buffer(contents.data(), contents.size(), trelk::CXMLFile::PARSE_OPTIONS);
-    if (!parsed) {
-        const auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(parsed.offset, 0));
-        const auto end = contents.begin() + static_cast<std::ptrdiff_t>(std::min(offset, contents.size()));
-        const int line = 1 + static_cast<int>(std::count(contents.begin(), end, '\n'));
-        check.findings.push_back({line, path,
-                                  std::string("not well-formed XML: ") + parsed.description() + " at byte offset " +
-                                      std::to_string(offset) + ": the library refuses the file"});
-        return check;
-    }
-    const pugi::xml_node root = document.document_element();
-    if (!root || !SameName(LocalName(root), trelk::ROOT_ELEMENT)) {
-        check.findings.push_back({0, path,
-                                  std::string("the root element is ") + (root ? LocalName(root) : "missing") +
-                                      ", not " + trelk::ROOT_ELEMENT + ": the library refuses the file"});
-        return check;
-    }
-    check.loadable = true;
-    Checker(contents, check.findings).Root(root);
-    std::stable_sort(check.findings.begin(), check.findings.end(),
-                     [](const ConfigFinding& a, const ConfigFinding& b) { return a.line < b.line; });
-    for (int axis = 0; axis < AXIS_COUNT; ++axis) check.axes[static_cast<std::size_t>(axis)] = EffectiveOf(root, axis);
+    check.findingCount = findings.Count();
+    check.findings = findings.Take();
     return check;
 }
 
-int RunCheckConfig(Output& output, const std::string& path) {
-    const ConfigCheck check = CheckConfigFile(path);
-    std::string text = FormatConfigCheck(path, check);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    output.Line(text);
-    if (output.Lost()) return EXIT_OUTPUT_LOST;
-    return check.findings.empty() ? 0 : EXIT_CONFIG_FINDINGS;
-}
-
 }  // namespace trelkctl
-

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 #include "config/number_text.h"
 
@@ -14,7 +13,6 @@ using trelk::KeyKind;
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
@@ -22,40 +20,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 std::string UpperCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
-}
-
-// The element's name without a namespace prefix, as the library compares it.
-std::string LocalName(pugi::xml_node node) {
-    const char* name = node.name();
-    const char* colon = std::strrchr(name, ':');
-    return colon ? colon + 1 : name;
-}
-
-// All character data beneath the element, without the white space at either end.
-std::string ElementText(pugi::xml_node element) {
-    std::string text;
-    for (pugi::xml_node node = element.first_child(); node;) {
-        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) text += node.value();
-        if (node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node && node != element && !node.next_sibling()) node = node.parent();
-        if (!node || node == element) break;
-        node = node.next_sibling();
-    }
-    std::size_t first = 0, last = text.size();
-    while (first < last && IsSpace(text[first])) ++first;
-    while (last > first && IsSpace(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
-
-pugi::xml_node FirstChild(pugi::xml_node parent, const char* name) {
-    if (!parent) return {};
-    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && LocalName(child) == name) return child;
-    }
-    return {};
 }
 
 // How far the loader's number reading gets into text: an optional sign, digits with
@@ -91,7 +55,8 @@ std::optional<double> WrittenNumber(const std::string& text, bool decimal) {
     double value = 0.0;
     const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
     if (error == std::errc::result_out_of_range) {
-        // Beyond a double: its sign and a size no record holds.
+        // Beyond a double: its sign and a size no record holds; below the smallest one: 0.
+        if (trelk::ClassifyDecimal(text) == trelk::DecimalRange::TooSmall) return 0.0;
         return text.front() == '-' ? -HUGE_VAL : HUGE_VAL;
     }
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "TRELKMotionControlAPI.h"
+#include "base/machine_configuration.h"
 #include "tools/trelkctl/link_report.h"
 #include "tools/trelkctl/status_json.h"
 #include "tools/trelkctl/status_report.h"
@@ -154,8 +155,58 @@ void CancelAfterTimeout(int axis) {
 
 // Where an axis that ended short of its target stopped, and why, as far as the
 // configuration tells: the controller stops a move at a soft limit without a refusal.
-std::string WhyShort(const Session& session, int axis, double target, double position, double tolerance) {
+// The controller runs a move at the speed and acceleration it is given, whatever
+// the configuration's maximum: said before the move is sent.
+void WarnBeyondConfiguredMaximum(const Session& session, Output& output, const char* what, int axis,
+                                 double speedPerMinute, double acceleration) {
     const EffectiveAxis& config = session.Configuration().axes[static_cast<std::size_t>(axis)];
+    const double maxVelocity = config.maxVelocity.value;  // [units/s]
+    const double maxAcceleration = config.maxAcceleration.value;
+    if (maxVelocity > 0 && speedPerMinute / 60.0 > maxVelocity) {
+        output.Error(Text("warning: the %s of %c at %g units/min (%g units/s) is beyond its MaxVelocity %g units/s "
+                          "(%g units/min); the controller does not hold a move to it",
+                          what, AxisLetter(axis), speedPerMinute, speedPerMinute / 60.0, maxVelocity, maxVelocity * 60.0));
+    }
+    if (maxAcceleration > 0 && acceleration > maxAcceleration) {
+        output.Error(Text("warning: the %s of %c at %g units/s^2 is beyond its MaxAcceleration %g units/s^2; the "
+                          "controller does not hold a move to it",
+                          what, AxisLetter(axis), acceleration, maxAcceleration));
+    }
+}
+
+// Whether the limit switch of that word is active by the status's inputs.
+bool SwitchActive(std::uint16_t word) {
+    if (word == trelk::NO_SENSOR) return false;
+    constexpr std::uint32_t FIRST_INPUT_PORT = 11;
+    constexpr std::uint32_t INPUTS_PER_PORT = 16;
+    const std::uint32_t input = word & 0x7FFFu;
+    std::uint8_t on = 0;
+    if (zelStatusGetDigitalInput(FIRST_INPUT_PORT + input / INPUTS_PER_PORT, input % INPUTS_PER_PORT, &on) != RESULT_OK) {
+        return false;
+    }
+    const bool activeLow = (word & trelk::SENSOR_ACTIVE_LOW) != 0;
+    return activeLow ? on == 0 : on != 0;
+}
+
+// The cause of a move the controller reported done away from its target, from the
+// status and the configuration, most telling first.
+std::string WhyShort(const Session& session, int axis, double start, double target, double position,
+                     double tolerance) {
+    const EffectiveAxis& config = session.Configuration().axes[static_cast<std::size_t>(axis)];
+    double followError = 0.0;
+    zelStatusGetFollowError(static_cast<std::uint32_t>(axis), &followError);
+    std::int32_t tripped = 0;
+    zelStatusGetFollowErrorBits(&tripped);
+    std::uint8_t armed = 1;
+    zelStatusIsArmed(&armed);
+    if ((tripped >> axis) & 1) {
+        return Text("the controller tripped on its following error (%.0f counts, MaxError_F %d) and disarmed",
+                    followError, config.record.MaxError_F);
+    }
+    if (!armed) return "the controller disarmed during the move (an E-stop, or another axis's trip)";
+    if ((position - target) * (target - start) > 0.0) {
+        return Text("it went past its target: an overshoot or a runaway (following error %.0f counts)", followError);
+    }
     const double perUnit = config.countsPerUnit.value;
     if (config.SoftLimitsOn() && perUnit != 0.0) {
         struct Limit {
@@ -171,6 +222,15 @@ std::string WhyShort(const Session& session, int axis, double target, double pos
             }
         }
     }
+    const bool upwards = target > start;
+    const std::uint16_t facing = upwards ? config.record.SensorHi : config.record.SensorLo;
+    if (SwitchActive(facing)) {
+        return Text("its %s limit switch (input %u) is active", upwards ? "high" : "low", facing & 0x7FFFu);
+    }
+    if (config.record.ControlOutputType == trelk::OUTPUT_DAC) {
+        return Text("the servo is not in position within its deadband: following error %.0f counts (Deadband %d)",
+                    followError, config.pid.Deadband);
+    }
     return "the controller reported the move done there (a limit switch, or a soft limit it was given "
            "by another configuration)";
 }
@@ -180,6 +240,7 @@ void Move(Session& session, Output& output, const Command& command) {
     const double start = session.Position(axis);
     const double target = command.relative ? start + command.position : command.position;
     const std::int32_t id = session.NextSequenceId(axis);
+    WarnBeyondConfiguredMaximum(session, output, "move", axis, command.speed, command.acceleration);
     Require(zelCmdExecuteMove(static_cast<std::uint32_t>(axis), command.position, command.speed,
                               command.acceleration, command.relative ? MOVE_RELATIVE : MOVE_ABSOLUTE, id),
             "the move was not started");
@@ -215,7 +276,7 @@ void Move(Session& session, Output& output, const Command& command) {
         output.EndProgress(line(position) + "  stopped short");
         throw SessionFailure(EXIT_STOPPED_SHORT, Text("%c stopped at %.4f, short of its target %.4f: ", AxisLetter(axis),
                                                       position, target) +
-                                                     WhyShort(session, axis, target, position, tolerance));
+                                                     WhyShort(session, axis, start, target, position, tolerance));
     }
     output.EndProgress(line(position) + "  done");
 }
@@ -228,6 +289,7 @@ void Jog(Session& session, Output& output, const Command& command) {
     const double start = session.Position(axis);
     const double target = start + command.direction * reach;
     const std::int32_t id = session.NextSequenceId(axis);
+    WarnBeyondConfiguredMaximum(session, output, "jog", axis, command.speed, command.acceleration);
     Require(zelCmdExecuteMove(static_cast<std::uint32_t>(axis), target, command.speed, command.acceleration,
                               MOVE_ABSOLUTE, id),
             "the jog was not started");
@@ -256,6 +318,7 @@ void Jog(Session& session, Output& output, const Command& command) {
 void Home(Session& session, Output& output, const Command& command) {
     const int axis = command.axis;
     const bool foundBefore = session.HomeFound(axis);
+    WarnBeyondConfiguredMaximum(session, output, "homing", axis, command.speed, command.acceleration);
     Require(zelCmdExecuteHoming(static_cast<std::uint32_t>(axis), command.position, command.speed,
                                 command.acceleration, command.reverse ? 1 : 0),
             "the homing was not started");

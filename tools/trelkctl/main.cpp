@@ -19,24 +19,39 @@ namespace {
 
 constexpr const char* CONFIG_FILE_NAME = "trelkConfig.xml";
 
-// Where an installed trelkctl (bin/) finds the example configuration of its tree.
+// Where an installed trelkctl (bin/) has the example machine's configuration.
 constexpr const char* INSTALLED_CONFIG_FOLDER = "../share/TRELKMotionControlAPI";
 
-// The current directory first: a configuration the user keeps with their work wins
-// over the one beside the program, and that one over the installed example.
-std::string DefaultConfigPath(const char* programPath) {
+// The example machine's configuration shipped with this trelkctl (beside it, or in
+// its installed tree); empty when there is none.
+std::string ExampleConfigPath(const char* programPath) {
     std::error_code error;
-    if (std::filesystem::is_regular_file(CONFIG_FILE_NAME, error)) return CONFIG_FILE_NAME;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error && programPath) program = std::filesystem::absolute(programPath, error);
-    if (!error) {
-        const std::filesystem::path folder = program.parent_path();
-        for (const std::filesystem::path& candidate :
-             {folder / CONFIG_FILE_NAME, (folder / INSTALLED_CONFIG_FOLDER / CONFIG_FILE_NAME).lexically_normal()}) {
-            if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
-        }
+    if (error) return {};
+    const std::filesystem::path folder = program.parent_path();
+    for (const std::filesystem::path& candidate :
+         {folder / CONFIG_FILE_NAME, (folder / INSTALLED_CONFIG_FOLDER / CONFIG_FILE_NAME).lexically_normal()}) {
+        if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
     }
-    return CONFIG_FILE_NAME;  // fails to load, with the library's message naming it
+    return {};
+}
+
+// Without --config only the current directory's trelkConfig.xml is taken: the
+// example shipped with the program is another machine's scaling and gains, and a
+// forgotten cd would download it to whatever controller answers. Empty, after
+// saying where trelkctl looked, when there is none.
+std::string DefaultConfigPath(trelkctl::Output& output, const char* programPath) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(CONFIG_FILE_NAME, error)) return CONFIG_FILE_NAME;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    const std::string example = ExampleConfigPath(programPath);
+    output.Error(std::string("no configuration: there is no ") + CONFIG_FILE_NAME + " in the current directory (" +
+                 here.string() + "); name the machine's file with --config FILE" +
+                 (example.empty() ? std::string()
+                                  : " (the example machine's is " + example + ", for the simulator: --config " +
+                                        example + ")"));
+    return {};
 }
 
 // The library loads a file with a misspelt element or a word it does not know without
@@ -44,19 +59,21 @@ std::string DefaultConfigPath(const char* programPath) {
 trelkctl::ConfigCheck WarnOfConfigFindings(trelkctl::Output& output, const std::string& path) {
     trelkctl::ConfigCheck check = trelkctl::CheckConfigFile(path);
     if (check.findings.empty()) return check;
-    const std::size_t count = check.findings.size();
+    const std::size_t count = check.findingCount;
+    const trelkctl::ConfigFinding& first = check.findings.front();
     output.Error("warning: the configuration file '" + path + "' has " + std::to_string(count) +
-                 (count == 1 ? " finding" : " findings") + ", the first at " +
-                 (check.findings.front().line > 0 ? "line " + std::to_string(check.findings.front().line) + ": "
-                                                  : "") +
-                 check.findings.front().text + "; see trelkctl check-config '" + path + "'");
+                 (count == 1 ? " finding" : " findings") + "; the first" +
+                 (first.line > 0 ? " (line " + std::to_string(first.line) + ")" : "") + ": " +
+                 (first.where == path ? "" : first.where + ": ") + first.text + "; see trelkctl check-config '" +
+                 path + "'");
     return check;
 }
 
 int Run(trelkctl::Output& output, const trelkctl::Invocation& invocation, const char* programPath) {
     using namespace trelkctl;
     const std::string config =
-        invocation.session.configPath.empty() ? DefaultConfigPath(programPath) : invocation.session.configPath;
+        invocation.session.configPath.empty() ? DefaultConfigPath(output, programPath) : invocation.session.configPath;
+    if (config.empty()) return RESULT_CONFIG_ERROR;
     const trelkctl::ConfigCheck check = WarnOfConfigFindings(output, config);
     Session session(invocation.session, output);
     session.SetConfiguration(check);
