@@ -74,6 +74,7 @@ for file in build/Trelk.MotionControl.targets lib/netstandard2.0/Trelk.MotionCon
     runtimes/linux-x64/native/libTRELKMotionControlAPI.so; do
     unzip -Z1 "$nupkg" | grep -qx "$file" || fail "the .NET package lacks $file"
 done
+tests/dotnet/netframework_consumer.sh "$scratch" "$version" || fail "the .NET package's build targets"
 
 for entry in x64:x86_64 x86:i686; do
     folder=$scratch/${entry%%:*} target=${entry#*:}
