@@ -39,8 +39,9 @@ ResultCode RunDownloadAttempts(Library& library, ExchangeHandOff& waitsLetExchan
 
 ResultCode StartSession(Library& library, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
                         std::int32_t linkTimeout, ExchangeHandOff& waitsLetExchangeRun) {
-    OpenSession(library.state.link, reply, cyclePeriod, linkTimeout, MillisecondClock(library.state),
-                library.notifier, waitsLetExchangeRun);
+    if (!OpenSession(library.state.link, reply, cyclePeriod, linkTimeout, MillisecondClock(library.state),
+                     library.notifier, waitsLetExchangeRun))
+        return RESULT_OFFLINE;
     return RunDownloadAttempts(library, waitsLetExchangeRun);
 }
 }  // namespace

@@ -1,5 +1,9 @@
 #include "api/library_lifecycle.h"
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "base/console_log.h"
 #include "base/notifications.h"
 #include "base/product.h"
@@ -11,6 +15,8 @@
 namespace trelk {
 
 void ResetControllerState(ControllerState& state) {
+    if (state.link.commandEndpoint) state.link.recentCommandPorts = state.link.commandEndpoint->recentPorts;
+    std::vector<std::uint16_t> recentCommandPorts = std::move(state.link.recentCommandPorts);
     ReleaseEndpoint(state.link.cyclicEndpoint);
     ReleaseEndpoint(state.link.commandEndpoint);
     ReleaseEndpoint(state.link.retiredCommandEndpoint);
@@ -20,6 +26,7 @@ void ResetControllerState(ControllerState& state) {
     state = ControllerState{};
     state.counterFrequency = frequency;
     state.link.claims = claims;
+    state.link.recentCommandPorts = std::move(recentCommandPorts);
 }
 
 ResultCode InitializeLibrary(Library& library) {

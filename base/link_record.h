@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/controller_claims.h"
 #include "base/link_counters.h"
@@ -24,6 +25,19 @@ struct UdpEndpoint {
     // The link was dropped while a command waited on this endpoint: the command
     // gives up its wait, and the command path releases the endpoint when its call ends.
     bool retired = false;
+    // Why the last open found no socket to bind, in the system's words ("Too many
+    // open files"); empty after an open that bound one.
+    std::string openFailure;
+    // Each acknowledged command goes out from a port no earlier command of the
+    // endpoint went from (link/udp_endpoint.h, TakeUnusedSocket).
+    std::uint16_t port = 0;        // the socket's local port
+    bool commandSent = false;      // an acknowledged command went out from the socket
+    platform::SocketHandle spare = platform::CLOSED_SOCKET;  // bound during a wait, for the next command
+    std::uint16_t sparePort = 0;
+    platform::SocketHandle spent = platform::CLOSED_SOCKET;  // the last command's, closed during the next wait
+    // Ports acknowledged commands went from, oldest first: no later command's socket
+    // may have one of them, however late an answer to it comes.
+    std::vector<std::uint16_t> recentPorts;
 };
 
 struct LinkRecord {
@@ -55,6 +69,10 @@ struct LinkRecord {
     std::uint32_t lastReplyTime = 0;  // millisecond clock at the last accepted status reply
     // Counted by the commands too, which take the link as const: observation, not link state.
     mutable LinkStatistics statistics;
+    // The ports the command endpoint's last commands went from, kept when the
+    // endpoint goes (a disconnection, a reset): the next connection's commands avoid
+    // them too, so a late answer to this one's cannot reach them.
+    std::vector<std::uint16_t> recentCommandPorts;
     // The process's record of which context holds which controller; none for a link
     // made on its own (a test's), which then claims nothing. Kept across a reset.
     ControllerClaims* claims = nullptr;

@@ -74,8 +74,9 @@ typedef enum TRELKResultCode {
     RESULT_WRONG_ARM_STATE = 2,  /* motion while disarmed; configuration download while armed */
     RESULT_INVALID_ARGUMENT = 3, /* axis, channel, port, bit, voltage, sensor index out of range; null pointer */
     RESULT_CONTROLLER_ERROR = 4, /* the controller refused, or disarmed by itself */
-    RESULT_NO_RESPONSE = 5,      /* no acknowledgement within the command's tries; the command endpoint then
-                                    moves to a fresh port, so a late answer is never taken for a later command's */
+    RESULT_NO_RESPONSE = 5,      /* no acknowledgement within the command's tries (every acknowledged command
+                                    goes out from a port of its own, so a late or repeated answer is never taken
+                                    for a later command's), or no socket could be bound to send it from */
     RESULT_SESSION_MISMATCH = 6, /* a status reply belonged to another session; link dropped */
     RESULT_CONFIG_ERROR = 7,     /* configuration file unusable, not loaded, or download failed */
     RESULT_INTERNAL_ERROR = 8    /* the library failed inside itself (out of memory): neither the arguments nor
@@ -126,8 +127,8 @@ TRELK_API int32_t TRELK_CALL zelAPILoadXMLConfig(const char* path);
 /* Disarms, then downloads the loaded configuration (8 axis records, 8 servo filter
  * records, the I/O block), each acknowledged. RESULT_CONFIG_ERROR when nothing is
  * loaded, RESULT_OFFLINE, RESULT_WRONG_ARM_STATE when armed, 4 or 5 on an abort.
- * A record without an answer moves the command endpoint to a fresh port, as every
- * unanswered command does, so that its late answer cannot be taken for another's. */
+ * Each record goes out from a port of its own, as every acknowledged command does,
+ * so that a late or repeated answer cannot be taken for another record's. */
 TRELK_API int32_t TRELK_CALL zelAPIDownloadConfig(void);
 
 /* ---- Connection ------------------------------------------------------- */
@@ -136,7 +137,9 @@ TRELK_API int32_t TRELK_CALL zelAPIDownloadConfig(void);
  * downloads the configuration. serialFilter: hexadecimal serial number, "" for any.
  * cyclePeriod [ms], linkTimeout [ms]: a link without a status reply for longer than
  * linkTimeout is dropped by zelCmdDataExchange. RESULT_OK (also when already
- * online with a configured link), RESULT_OFFLINE, RESULT_INVALID_ARGUMENT (filter not
+ * online with a configured link), RESULT_OFFLINE (no controller found, or no socket
+ * for the status exchange could be bound: the system's reason is posted, nothing
+ * stays open), RESULT_INVALID_ARGUMENT (filter not
  * hexadecimal), RESULT_CONFIG_ERROR (online but the download failed ten times). Called
  * again while online after RESULT_CONFIG_ERROR, it runs the ten download attempts on
  * the open session again and returns their result; a successful zelAPIDownloadConfig
@@ -159,7 +162,9 @@ TRELK_API int32_t TRELK_CALL zelCmdDisarm(void);
  * every waiting status reply. Never blocks: one call reads at most 128 datagrams,
  * so that a flood cannot hold the caller; the rest wait for the next call. RESULT_OFFLINE on a link timeout,
  * RESULT_CONTROLLER_ERROR when the controller disarmed (reasons are posted) or
- * refused the firmware, RESULT_SESSION_MISMATCH. */
+ * refused the firmware, RESULT_SESSION_MISMATCH, RESULT_NO_RESPONSE when the status
+ * request could not be sent (the system's reason is posted; nothing is taken in,
+ * the link stays up until its timeout). */
 TRELK_API int32_t TRELK_CALL zelCmdDataExchange(void);
 
 /* Moves axis 0-7 to position [units] at speed [units/min] with acceleration

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "base/millisecond_clock.h"
 #include "base/notifications.h"
@@ -43,8 +44,13 @@ ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFr
     EncodeStatusRequest(request, link.digitalOutputMask);
     // Stamped before the send: on loopback the reply may be on its way before the send call returns.
     const std::uint64_t sentAt = MicrosecondClock(counterFrequency);
-    SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, request, sizeof request);
-    CountStatusRequestSent(link.statistics, sentAt);
+    const bool requested =
+        SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, request, sizeof request);
+    const std::string unsent = requested ? std::string()
+                               : IsOpen(link.cyclicEndpoint.get())
+                                   ? platform::SocketErrorText(platform::LastSocketError())
+                                   : std::string("no socket is open for the status exchange");
+    if (requested) CountStatusRequestSent(link.statistics, sentAt);
 
     const std::uint32_t now = MillisecondClock(counterFrequency);
     if (now - link.lastReplyTime > link.linkTimeout) {
@@ -52,6 +58,15 @@ ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFr
         PostNotification(notifier, "ERROR: Connection has timed out.");
         DisconnectController(link, status, notifier);
         return RESULT_OFFLINE;
+    }
+
+    // No status was asked for: saying OK would pass the committed status off as fresh.
+    // Replies still waiting are taken in by the next call; the link timeout ends a
+    // link whose requests keep failing.
+    if (!requested) {
+        PostNotification(notifier, "ERROR: Data Exchange Failed. The status request could not be sent to %s: %s",
+                         link.controllerAddress.c_str(), unsent.c_str());
+        return RESULT_NO_RESPONSE;
     }
 
     // A short status reply would commit bytes of an earlier one as new status.

@@ -39,6 +39,8 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
                             ExchangeHandOff& pollsLetExchangeRun) {
     const std::string adapterText = FormatDottedAddress(adapter.address);
     ReplaceEndpoint(link.commandEndpoint, adapterText.c_str());
+    // The ports an earlier connection's commands went from stay barred.
+    if (link.commandEndpoint->recentPorts.empty()) link.commandEndpoint->recentPorts = link.recentCommandPorts;
     const UdpEndpoint* endpoint = link.commandEndpoint.get();
 
     std::uint8_t request[DISCOVERY_REQUEST_LENGTH] = {};

@@ -17,9 +17,20 @@ namespace {
 constexpr unsigned SESSION_OPEN_PAUSE_MS = 50;
 }  // namespace
 
-void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
+bool OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
                  std::int32_t linkTimeout, std::uint32_t now, Notifier& notifier,
                  ExchangeHandOff& pauseLetsExchangeRun) {
+    if (!ReplaceEndpoint(link.cyclicEndpoint, link.adapterAddress.c_str())) {
+        PostNotification(notifier,
+                         "ERROR: Connection Failed. %s with IP: %s answered, but no socket for its status exchange "
+                         "could be bound on adapter %s: %s",
+                         PRODUCT_NAME, link.controllerAddress.c_str(), link.adapterAddress.c_str(),
+                         link.cyclicEndpoint->openFailure.c_str());
+        ReleaseEndpoint(link.cyclicEndpoint);
+        ReleaseEndpoint(link.commandEndpoint);
+        if (link.claims != nullptr) link.claims->Release(&link);
+        return false;
+    }
     link.online = true;
     link.awaitingConfiguration = true;
     link.openingSerialNumber = wire::LoadU32(reply, INFO_SERIAL);
@@ -37,7 +48,6 @@ void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], st
                      link.controllerAddress.c_str(), link.adapterAddress.c_str());
     // Drawn from the system's random source so that no two host programs open the same session.
     link.sessionId = platform::RandomNonZero();
-    ReplaceEndpoint(link.cyclicEndpoint, link.adapterAddress.c_str());
 
     // The open request reuses the reply's buffer: its tail carries the reply's bytes 16-31.
     WritePacketHeader(reply, CODE_SESSION);
@@ -47,6 +57,7 @@ void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], st
                  SESSION_REQUEST_LENGTH);
     const ExchangeHandOff::Scope exchangeRuns = pauseLetsExchangeRun.LetExchangeRun();
     platform::SleepMilliseconds(SESSION_OPEN_PAUSE_MS);
+    return true;
 }
 
 void CompleteSession(LinkRecord& link, std::uint32_t now) {
@@ -68,6 +79,7 @@ void DisconnectController(LinkRecord& link, StatusRecord& status, Notifier& noti
                      sizeof datagram);
     }
     ReleaseEndpoint(link.cyclicEndpoint);
+    if (link.commandEndpoint) link.recentCommandPorts = link.commandEndpoint->recentPorts;
     if (link.commandWaiting && link.commandEndpoint) {
         // A command waits on it with the exchange lock let go: closing the socket
         // under it could hand its number to another socket before the wait looks

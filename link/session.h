@@ -16,13 +16,16 @@ inline constexpr std::size_t SESSION_ID = 8;
 inline constexpr std::size_t SESSION_CYCLE_PERIOD = 12;
 inline constexpr std::size_t SESSION_REQUEST_LENGTH = 32;
 
-// Goes online with the controller whose device information reply holds: posts
-// the banner, draws a session id, opens the cyclic endpoint and sends the session
+// Goes online with the controller whose device information reply holds: opens
+// the cyclic endpoint, posts the banner, draws a session id and sends the session
 // open (built in reply, whose tail it carries), then pauses 50 ms, letting the
 // exchange path run. The link timeout (its low 16 bits) and the reply time (now)
 // are this connect's from here on, so that the data exchange watches the link
 // during the download already.
-void OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
+// False when no cyclic endpoint can be bound: without it no session can be opened
+// and no status exchanged, so the link stays offline; the failure is posted with the
+// system's reason, the command endpoint is released and the controller's claim given up.
+bool OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
                  std::int32_t linkTimeout, std::uint32_t now, Notifier& notifier,
                  ExchangeHandOff& pauseLetsExchangeRun);
 

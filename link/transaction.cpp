@@ -1,5 +1,7 @@
 #include "link/transaction.h"
 
+#include "base/notifications.h"
+#include "link/command_ports.h"
 #include "link/link_statistics.h"
 #include "link/protocol.h"
 #include "link/udp_endpoint.h"
@@ -7,24 +9,25 @@
 
 namespace trelk {
 
-void DiscardWaitingDatagrams(const UdpEndpoint* endpoint) {
-    if (!IsOpen(endpoint)) return;
-    std::uint8_t scratch[MAX_REPLY_LENGTH];
-    for (int taken = 0; taken < MAX_DISCARDED_DATAGRAMS; ++taken) {
-        if (platform::WaitReadable(endpoint->socket, 0) != platform::Readiness::Ready) return;
-        platform::ReceiveFrom(endpoint->socket, scratch, sizeof scratch, nullptr, nullptr);
-    }
-}
-
 TransactionResult SendAcknowledged(const LinkRecord& link, const AcknowledgedCommand& command,
                                    wire::ConstBytes datagram, std::uint8_t* receiveBuffer, Notifier& notifier,
                                    ExchangeHandOff& waitsLetExchangeRun) {
     UdpEndpoint* endpoint = link.commandEndpoint.get();
-    // The last renewal found no socket to bind: without a new try now, every later
-    // command of this link (a disarm too) would go unsent while the exchange keeps it up.
-    ReopenIfClosed(endpoint);
-    DiscardWaitingDatagrams(endpoint);
+    if (endpoint != nullptr && !TakeUnusedSocket(*endpoint)) {
+        // Sent from a port an earlier command went from, the command could take that
+        // one's late answer for its own: it is not sent at all.
+        PostNotification(notifier, "ERROR: No socket for the command could be bound on adapter %s: %s",
+                         endpoint->localAddress.c_str(), endpoint->openFailure.c_str());
+        CountAwaitOutcome(link.statistics, AWAIT_NO_RESPONSE);
+        return {AWAIT_NO_RESPONSE, 0};
+    }
     SendDatagram(endpoint, link.controllerNetworkAddress, COMMAND_PORT, datagram.data(), datagram.size());
+    if (endpoint != nullptr) {
+        MarkCommandSent(*endpoint);
+        // While the answer travels; the exchange lock is still held, so the
+        // exchange path sees the endpoint whole.
+        PrepareSpare(*endpoint);
+    }
     if (command.pauseMilliseconds > 0) {
         const ExchangeHandOff::Scope exchangeRuns = waitsLetExchangeRun.LetExchangeRun();
         platform::SleepMilliseconds(command.pauseMilliseconds);
@@ -33,9 +36,6 @@ TransactionResult SendAcknowledged(const LinkRecord& link, const AcknowledgedCom
     result.outcome = AwaitAcknowledgement(endpoint, receiveBuffer, command.code, command.tries, result.errorCode,
                                           link.controllerNetworkAddress, notifier, waitsLetExchangeRun);
     CountAwaitOutcome(link.statistics, result.outcome);
-    // The wait is over and the exchange lock held again: nothing else uses the
-    // endpoint now. A retired one (the link dropped meanwhile) is not the link's any more.
-    if (result.outcome == AWAIT_NO_RESPONSE && endpoint != nullptr && !endpoint->retired) RenewEndpoint(*endpoint);
     return result;
 }
 

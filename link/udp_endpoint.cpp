@@ -1,55 +1,67 @@
 #include "link/udp_endpoint.h"
 
+#include <utility>
+
 namespace trelk {
 
-namespace {
-// A socket bound to localAddress with a system-chosen port, or the closed marker.
-platform::SocketHandle BoundSocket(const char* localAddress) {
+platform::SocketHandle BoundSocket(const char* localAddress, std::string& failure) {
     std::uint32_t address = 0;
+    if (!platform::ParseIPv4(localAddress, address)) {
+        failure = "the local address is not an IPv4 address";
+        return platform::CLOSED_SOCKET;
+    }
     platform::SocketHandle socket = platform::CreateUdpSocket();
-    if (socket == platform::CLOSED_SOCKET) return socket;
-    if (platform::ParseIPv4(localAddress, address) && platform::AllowBroadcast(socket) &&
-        platform::BindSocket(socket, address, 0)) {
+    if (socket != platform::CLOSED_SOCKET && platform::AllowBroadcast(socket) && platform::BindSocket(socket, address, 0)) {
+        failure.clear();
         return socket;
     }
+    failure = platform::SocketErrorText(platform::LastSocketError());
     platform::CloseSocket(socket);
     return platform::CLOSED_SOCKET;
 }
-}  // namespace
+
+std::uint16_t LocalPort(platform::SocketHandle socket) {
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+    return socket != platform::CLOSED_SOCKET && platform::LocalEndpoint(socket, address, port) ? port : 0;
+}
 
 bool OpenEndpoint(UdpEndpoint& endpoint, const char* localAddress) {
-    if (endpoint.socket != platform::CLOSED_SOCKET) {
-        platform::CloseSocket(endpoint.socket);
-        endpoint.socket = platform::CLOSED_SOCKET;
-    }
-    endpoint.socket = BoundSocket(localAddress);
+    platform::CloseSocket(endpoint.socket);
+    platform::CloseSocket(endpoint.spare);
+    platform::CloseSocket(endpoint.spent);
+    endpoint.spare = platform::CLOSED_SOCKET;
+    endpoint.spent = platform::CLOSED_SOCKET;
+    endpoint.socket = BoundSocket(localAddress, endpoint.openFailure);
+    endpoint.port = LocalPort(endpoint.socket);
+    endpoint.commandSent = false;
     endpoint.localAddress = localAddress ? localAddress : "";
     return endpoint.socket != platform::CLOSED_SOCKET;
 }
 
-void RenewEndpoint(UdpEndpoint& endpoint) {
-    if (endpoint.socket == platform::CLOSED_SOCKET) return;
-    const platform::SocketHandle fresh = BoundSocket(endpoint.localAddress.c_str());
-    platform::CloseSocket(endpoint.socket);
-    endpoint.socket = fresh;
-}
-
 void ReopenIfClosed(UdpEndpoint* endpoint) {
     if (endpoint == nullptr || endpoint->socket != platform::CLOSED_SOCKET || endpoint->localAddress.empty()) return;
-    endpoint->socket = BoundSocket(endpoint->localAddress.c_str());
+    endpoint->socket = BoundSocket(endpoint->localAddress.c_str(), endpoint->openFailure);
+    endpoint->port = LocalPort(endpoint->socket);
+    endpoint->commandSent = false;
 }
 
 void ReleaseEndpoint(std::unique_ptr<UdpEndpoint>& endpoint) {
     if (!endpoint) return;
     platform::CloseSocket(endpoint->socket);
+    platform::CloseSocket(endpoint->spare);
+    platform::CloseSocket(endpoint->spent);
     endpoint->localAddress.clear();
     endpoint.reset();
 }
 
-void ReplaceEndpoint(std::unique_ptr<UdpEndpoint>& endpoint, const char* localAddress) {
+bool ReplaceEndpoint(std::unique_ptr<UdpEndpoint>& endpoint, const char* localAddress) {
+    // The ports earlier commands went from stay barred for the new socket's commands.
+    std::vector<std::uint16_t> recentPorts = endpoint ? std::move(endpoint->recentPorts) : std::vector<std::uint16_t>{};
     ReleaseEndpoint(endpoint);
     endpoint = std::make_unique<UdpEndpoint>();
-    OpenEndpoint(*endpoint, localAddress);
+    endpoint->recentPorts = std::move(recentPorts);
+    return OpenEndpoint(*endpoint, localAddress);
 }
 
 bool IsOpen(const UdpEndpoint* endpoint) {

@@ -3,32 +3,33 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "base/link_record.h"
 
 namespace trelk {
 
 // Binds the endpoint to localAddress with a system-chosen port; an open socket is
-// closed first. Broadcast sends are allowed on it (discovery goes out this way).
+// closed first. False when no socket could be bound; openFailure then says why. Broadcast sends are allowed on it (discovery goes out this way).
 bool OpenEndpoint(UdpEndpoint& endpoint, const char* localAddress);
 
-// Closes the socket and frees the endpoint; the holder becomes empty.
+// A new socket bound to localAddress with a system-chosen port (broadcast sends
+// allowed), or CLOSED_SOCKET with the system's reason in failure.
+platform::SocketHandle BoundSocket(const char* localAddress, std::string& failure);
+
+// The local port a socket is bound to; 0 for none.
+std::uint16_t LocalPort(platform::SocketHandle socket);
+
+// Closes the sockets and frees the endpoint; the holder becomes empty.
 void ReleaseEndpoint(std::unique_ptr<UdpEndpoint>& endpoint);
 
-// Releases the old endpoint, creates a new one and opens it on localAddress.
-void ReplaceEndpoint(std::unique_ptr<UdpEndpoint>& endpoint, const char* localAddress);
+// Releases the old endpoint, creates a new one and opens it on localAddress; true
+// when it is bound (else its openFailure says why).
+bool ReplaceEndpoint(std::unique_ptr<UdpEndpoint>& endpoint, const char* localAddress);
 
-// Moves an open endpoint to a fresh socket on the same local address with a new
-// system-chosen port. The old socket is closed only once the new one is bound, so
-// the new port always differs from the old one; a datagram still on its way to the
-// old port then finds it closed. If no new socket can be bound the endpoint is
-// left closed (ReopenIfClosed binds it again before its next send). A closed
-// endpoint stays closed.
-void RenewEndpoint(UdpEndpoint& endpoint);
-
-// Binds a closed endpoint again on the local address it last had (a renewal that
+// Binds a closed endpoint again on the local address it last had (an open that
 // found no socket to bind left it so); an open one, or one with no local address,
-// is left as it is. The new port is the system's choice, as on a renewal.
+// is left as it is. The new port is the system's choice.
 void ReopenIfClosed(UdpEndpoint* endpoint);
 
 // True when the system accepted at least one byte. An endpoint that is missing or

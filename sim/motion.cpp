@@ -5,6 +5,19 @@
 
 namespace trelk::sim {
 
+namespace {
+// The root of v^2 + a*s*v = 2*a*d (v: the speed at the end of a step of length s
+// from which braking at a stops within d). Written as 2ad / ((as + sqrt(a^2 s^2 + 8ad)) / 2),
+// with sqrt(a) taken out, so that no difference of two nearly equal terms is formed
+// (for a large a, sqrt(a^2 s^2 + 8ad) - as cancels to 0 and the axis never moves)
+// and nothing squares a to beyond the double's range.
+double BrakingSpeed(double acceleration, double step, double distance) {
+    if (distance <= 0) return 0;
+    const double root = std::sqrt(acceleration);
+    return 4 * root * distance / (root * step + std::sqrt(acceleration * step * step + 8 * distance));
+}
+}  // namespace
+
 bool HomeSwitch::ActiveAt(double position) const {
     return forcedActive || (placed && std::fabs(position - center) <= halfWidth);
 }
@@ -77,8 +90,7 @@ bool AxisMotion::Step(const HomeSwitch& homeSwitch) {
         // stops on the target: v^2 = 2a * (distance left after this step).
         const double step = MOTION_STEP_SECONDS;
         const double after = std::max(0.0, distance - along * step / 2);
-        const double braking =
-            (-acceleration_ * step + std::sqrt(acceleration_ * acceleration_ * step * step + 8 * acceleration_ * after)) / 2;
+        const double braking = BrakingSpeed(acceleration_, step, after);
         const double next = Advance(direction * std::min(speed_, braking));
         // Arriving (or a final step that would pass the target) ends the move on it.
         if (distance == 0 || (direction > 0 ? next >= target_ - 1e-9 : next <= target_ + 1e-9)) {

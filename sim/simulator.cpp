@@ -125,6 +125,8 @@ struct Simulator::Impl {
             if (verdict.action == Script::Action::HoldAnswer) {
                 heldAnswers[code] = std::move(answer);
             } else {
+                if (repeatAfter.count() > 0 && (repeatCode == 0 || repeatCode == code))
+                    Schedule(now + latency + repeatAfter, answer);
                 Emit(std::move(answer), now);
             }
         }
@@ -256,6 +258,8 @@ struct Simulator::Impl {
     std::optional<Held<Datagram>> heldInbound;
     std::optional<Held<Outgoing>> heldOutbound;
     std::map<std::uint32_t, Outgoing> heldAnswers;  // by code: answers kept back by the script
+    std::uint32_t repeatCode = 0;                   // answers to this code (0: all) go twice
+    std::chrono::milliseconds repeatAfter{0};       // the copy's delay behind the answer; 0: none
     std::atomic<bool> running{false};
     std::vector<std::thread> threads;
     Simulator::Observer observer;
@@ -340,6 +344,12 @@ void Simulator::StopAnsweringAfter(std::size_t datagrams) {
 void Simulator::AnswerLateNth(std::uint32_t code, int occurrence) {
     std::lock_guard lock(impl_->mutex);
     impl_->script.AnswerLateNth(code, occurrence);
+}
+
+void Simulator::RepeatAnswers(std::uint32_t code, std::chrono::milliseconds after) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->repeatCode = code;
+    impl_->repeatAfter = after;
 }
 
 void Simulator::ClearScript() {

@@ -95,6 +95,10 @@ public:
     // the kept answer leaves then, to where the nth came from: an answer that comes
     // while the host waits for the answer to its next request.
     void AnswerLateNth(std::uint32_t code, int occurrence);
+    // Every answer to a datagram of `code` (0: of any code) leaves once more `after`
+    // behind itself, as from a network that duplicates what it carries; an `after` of
+    // 0 ends the repeats. The copy passes by the disturbance layer.
+    void RepeatAnswers(std::uint32_t code, std::chrono::milliseconds after);
     // Once `datagrams` more datagrams were received, later ones are neither carried out nor answered.
     void StopAnsweringAfter(std::size_t datagrams);
     void ClearScript();  // forgets refusals, drops and the silence

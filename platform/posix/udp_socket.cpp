@@ -2,11 +2,14 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <string>
 
 namespace trelk::platform {
 
@@ -23,7 +26,7 @@ sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
 }
 }  // namespace
 
-SocketHandle CreateUdpSocket() {
+SocketHandle CreateUdpSocket(SocketUse) {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     return Handle(fd);
 }
@@ -105,6 +108,22 @@ long ReceiveFrom(SocketHandle socket, void* buffer, std::size_t capacity, std::u
     if (sourceAddress) *sourceAddress = from.sin_addr.s_addr;
     if (sourcePort) *sourcePort = ntohs(from.sin_port);
     return static_cast<long>(length);
+}
+
+int LastSocketError() { return errno; }
+
+namespace {
+// strerror_r comes in two forms: the GNU one returns its text (which may not be the
+// buffer), the XSI one fills the buffer and returns 0.
+[[maybe_unused]] std::string ErrorText(const char* text, const char*, int) { return text != nullptr ? text : ""; }
+[[maybe_unused]] std::string ErrorText(int result, const char* buffer, int error) {
+    return result == 0 ? buffer : "error " + std::to_string(error);
+}
+}  // namespace
+
+std::string SocketErrorText(int error) {
+    char text[256] = {};
+    return ErrorText(::strerror_r(error, text, sizeof text), text, error);
 }
 
 bool ParseIPv4(const char* text, std::uint32_t& address) {

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "platform/win32/socket_state.h"
 #include "platform/win32/startup.h"
@@ -33,15 +34,20 @@ bool EnableOption(SocketHandle socket, int option) {
 }
 }  // namespace
 
-SocketHandle CreateUdpSocket() {
+SocketHandle CreateUdpSocket(SocketUse use) {
     win32::StartSocketLayer();
     const SOCKET socket = ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
     if (socket == INVALID_SOCKET) return CLOSED_SOCKET;
     // An ICMP port-unreachable answering an earlier send would otherwise fail the
-    // next receive with a connection reset, as if the socket had broken.
-    BOOL reportResets = FALSE;
-    DWORD returned = 0;
-    ::WSAIoctl(socket, SIO_UDP_CONNRESET, &reportResets, sizeof reportResets, nullptr, 0, &returned, nullptr, nullptr);
+    // next receive with a connection reset, as if the socket had broken. A socket
+    // of one request has no later send to spoil (and the call costs a round trip
+    // to wine's server per command).
+    if (use == SocketUse::Lasting) {
+        BOOL reportResets = FALSE;
+        DWORD returned = 0;
+        ::WSAIoctl(socket, SIO_UDP_CONNRESET, &reportResets, sizeof reportResets, nullptr, 0, &returned, nullptr,
+                   nullptr);
+    }
     // Receives never wait: a receive follows a readiness wait and must not hang when
     // the datagram it saw is gone. Registering the arrival event makes the socket
     // non-blocking; without it, it is made so here.
@@ -229,6 +235,18 @@ long ReceiveFrom(SocketHandle socket, void* buffer, std::size_t capacity, std::u
     if (sourceAddress) *sourceAddress = from.sin_addr.s_addr;
     if (sourcePort) *sourcePort = ::ntohs(from.sin_port);
     return static_cast<long>(length);
+}
+
+int LastSocketError() { return ::WSAGetLastError(); }
+
+std::string SocketErrorText(int error) {
+    char text[256] = {};
+    const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                          static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+    std::string words(text, length);
+    // The system's texts end in a full stop and a line break, which a notification does not want.
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.')) words.pop_back();
+    return words.empty() ? "socket error " + std::to_string(error) : words;
 }
 
 // The same strict form the POSIX layer accepts (inet_pton): four decimal numbers

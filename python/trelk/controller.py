@@ -9,12 +9,15 @@ controller connected (which downloads the configuration and disarms). While
 connected, a thread calls zelCmdDataExchange every cycle period; it keeps its
 period beside commands from any number of threads (the binding keeps to the
 library's two paths, see trelk.api). On leaving the block, also by an exception
-or Ctrl-C (KeyboardInterrupt), and at the interpreter's exit for a Controller
-never closed, motion still in progress is cancelled, the drives are disarmed and
-the controller is disconnected.
+or Ctrl-C (KeyboardInterrupt), at the interpreter's exit for a Controller never
+closed, and on SIGTERM (unless the program set its own handler; the process then
+ends as SIGTERM would), motion still in progress is cancelled, the drives are
+disarmed and the controller is disconnected.
 """
 
 import atexit
+import os
+import signal
 import threading
 import time
 import weakref
@@ -47,11 +50,45 @@ ARRIVAL_TOLERANCE_COUNTS = 4
 _open_controllers = weakref.WeakSet()
 
 
+# A SIGTERM (a service manager's stop, `kill PID`) has unwound the main thread.
+_terminating = False
+
+
 @atexit.register
 def _stop_at_exit():
     """A script that ends without close() leaves no axis moving and no drive on."""
     for controller in list(_open_controllers):
         controller.close(raise_errors=False)
+    if _terminating:
+        _end_as_sigterm_would()
+
+
+def _end_as_sigterm_would():
+    """The process ends killed by SIGTERM, as its sender expects to see it."""
+    signal.signal(signal.SIGTERM, signal.SIG_DFL)
+    os.kill(os.getpid(), signal.SIGTERM)
+
+
+def _on_sigterm(signum, frame):
+    """Stops the machine as at exit: the main thread unwinds as by sys.exit (each
+    Controller's block closes it, at exit the rest are closed), then the process
+    ends as SIGTERM would. A second SIGTERM, or one with nothing connected, ends
+    it at once."""
+    global _terminating
+    if _terminating or not _open_controllers:
+        _end_as_sigterm_would()
+    _terminating = True
+    raise SystemExit(128 + signal.SIGTERM)
+
+
+def _stop_on_sigterm():
+    """Takes SIGTERM over when the program left it to the system's default (which
+    would end the process with the machine armed and moving); a handler the
+    program set is left alone. Signal handlers belong to the main thread."""
+    if not hasattr(signal, "SIGTERM") or threading.current_thread() is not threading.main_thread():
+        return
+    if signal.getsignal(signal.SIGTERM) == signal.SIG_DFL:
+        signal.signal(signal.SIGTERM, _on_sigterm)
 
 
 class Controller:
@@ -121,6 +158,7 @@ class Controller:
             self._release()
             raise
         _open_controllers.add(self)
+        _stop_on_sigterm()
 
     def _open_link(self):
         deadline = time.monotonic() + self.connect_timeout

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 
 #include "base/wire.h"
 #include "tests/commands/armed_controller_test.h"
@@ -243,6 +244,48 @@ TEST_F(Commands, AnswerArrivingWhileTheNextCommandWaitsIsNotTakenForIt) {
         EXPECT_EQ(c.send(3), RESULT_OK) << JoinedNotifications();
         DrainNotifications();
     }
+}
+
+// A network that delivers each move's answer twice, 1 ms apart, while the controller
+// takes 2 ms to answer: the copy arrives while the next move waits. Each move must
+// still report its own verdict (refused or accepted, in a mix), never the copy's.
+TEST_F(Commands, EachMoveReportsItsOwnAnswerWhenEveryAnswerComesTwice) {
+    constexpr int MOVES = 40;
+    const std::set<int> refused = {2, 3, 4, 7, 11, 12, 13, 19, 20, 26, 31, 32, 37, 40};
+    for (const int move : refused) simulator->RefuseNth(0xD032, move, 102);
+    simulator->SetLatency(std::chrono::milliseconds(2));
+    simulator->RepeatAnswers(0xD032, std::chrono::milliseconds(1));
+    std::string wrong;
+    for (int move = 1; move <= MOVES; ++move) {
+        const int32_t expected = refused.count(move) ? RESULT_CONTROLLER_ERROR : RESULT_OK;
+        const int32_t result = zelCmdExecuteMove(0, move % 5, 6000.0, 1000.0, 4, move);
+        if (result != expected) wrong += " " + std::to_string(move) + ":" + std::to_string(result);
+    }
+    EXPECT_EQ(wrong, "") << "moves (number:result) that took another move's answer";
+    EXPECT_EQ(simulator->ReceivedWithCode(0xD032).size(), static_cast<std::size_t>(MOVES));
+    EXPECT_EQ(simulator->SequenceId(0), 39) << "the last move the controller accepted";
+}
+
+// Each acknowledged command goes out from a port no earlier command went from, also
+// across a reset and a new connection: a late answer to an earlier command can reach
+// no later command's socket (left to the system, a new socket's port is now and then
+// one closed a moment ago).
+TEST_F(Commands, NoTwoAcknowledgedCommandsComeFromOnePort) {
+    constexpr int COMMANDS = 200;
+    std::set<std::uint16_t> ports;
+    for (int connection = 0; connection < 2; ++connection) {
+        SCOPED_TRACE(connection == 0 ? "first connection" : "after a reset and a new connection");
+        simulator->ClearReceived();
+        for (int command = 0; command < COMMANDS; ++command) ASSERT_EQ(zelCmdSetDACOutput(0, 1.0), RESULT_OK);
+        for (const sim::Datagram& datagram : simulator->ReceivedWithCode(0xA06E)) {
+            EXPECT_TRUE(ports.insert(datagram.sourcePort).second) << "port " << datagram.sourcePort << " used twice";
+        }
+        zelAPIDisconnect();
+        zelAPIInitialize();
+        FillConfiguration(State());
+        Connect();
+    }
+    EXPECT_EQ(ports.size(), static_cast<std::size_t>(2 * COMMANDS));
 }
 
 TEST_F(Commands, CancelCodeFollowsTheLowByteOfTheOption) {

@@ -2,11 +2,13 @@
 // records the download will send.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <utility>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "TRELKMotionControlAPI.h"
@@ -14,6 +16,7 @@
 #include "tests/config/config_files.h"
 #include "tests/config/config_records_view.h"
 #include "tests/support/notification_reader.h"
+#include "tests/support/system_reason.h"
 
 using trelk::AxisConfig;
 using trelk::IoConfig;
@@ -104,13 +107,6 @@ void ExpectSameRecords(const Snapshot& before) {
     EXPECT_EQ(now.analogSpindleScale, before.analogSpindleScale);
 }
 
-// The system's words for a file that cannot be read: Windows has its own.
-std::string SystemReason(const std::string& posix) {
-#ifdef _WIN32
-    if (posix == "No such file or directory") return "The system cannot find the file specified";
-#endif
-    return posix;
-}
 
 class ConfigLoaderTest : public testing::Test {
 protected:
@@ -197,10 +193,11 @@ TEST_F(ConfigLoaderTest, FileThatCannotBeLoadedLeavesRecordsAndClearsLoaded) {
     const std::string missing = (folder_.Path() / "missing.xml").string();
     const std::string folderPath = folder_.Path().string();
     // The system's reason, in its own words.
-    for (const auto& [path, why] : {std::pair{missing, "No such file or directory"}, std::pair{folderPath, "Is a directory"}}) {
+    for (const auto& [path, why] : {std::pair{missing, trelk::test::NoSuchFileReason()},
+                                    std::pair{folderPath, std::generic_category().message(EISDIR)}}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(zelAPILoadXMLConfig(path.c_str()), RESULT_CONFIG_ERROR);
-        EXPECT_EQ(LastNotification(), LoadFailedText(path) + ": it cannot be read: " + SystemReason(why));
+        EXPECT_EQ(LastNotification(), LoadFailedText(path) + ": it cannot be read: " + why);
         ExpectSameRecords(before);
     }
     EXPECT_EQ(zelAPIDownloadConfig(), RESULT_CONFIG_ERROR);
@@ -521,7 +518,7 @@ TEST_F(ConfigLoaderTest, NotificationsShowThePathAsPassed) {
     EXPECT_EQ(foundText, "XML Configuration Loaded (trelkConfig.xml)");
     EXPECT_EQ(missing, RESULT_CONFIG_ERROR);
     EXPECT_EQ(missingText,
-              LoadFailedText("missing/trelkConfig.xml") + ": it cannot be read: " + SystemReason("No such file or directory"));
+              LoadFailedText("missing/trelkConfig.xml") + ": it cannot be read: " + trelk::test::NoSuchFileReason(trelk::test::Missing::Folder));
 }
 
 TEST_F(ConfigLoaderTest, LoadingLeavesTheFileUnchanged) {

@@ -1,7 +1,9 @@
 // The simulated axes: trapezoidal moves, cancel, refusals, homing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "sim/error_codes.h"
 #include "sim/motion.h"
@@ -47,6 +49,40 @@ TEST(AxisMotion, FollowsATrapezoidalOrTriangularProfileToTheTarget) {
         EXPECT_NEAR(peak, c.peak, 0.02 * c.peak);
         EXPECT_LE(peak, c.speed);
         EXPECT_EQ(axis.Position(), c.target);
+    }
+}
+
+// However steep the acceleration (up to the largest a float carries, and beyond
+// once a unit has many counts), a move runs at its speed and ends on its target:
+// the braking speed must not cancel to 0 or overflow for a large acceleration.
+TEST(AxisMotion, AMoveWithAnyFiniteAccelerationEndsOnItsTarget) {
+    const double accelerations[] = {1e3,  1e6,  1e12, 1e15, 1e20, 1e25, 1e28,
+                                    1e30, 3e38, static_cast<double>(std::numeric_limits<float>::max()),
+                                    1e300, std::numeric_limits<double>::max()};
+    struct Leg {
+        double target, speed;
+    };
+    const Leg legs[] = {{1000, 10000}, {-250, 10000}, {3, 10000}, {1e6, 1e9}};
+    for (const double acceleration : accelerations) {
+        for (const Leg& leg : legs) {
+            SCOPED_TRACE(testing::Message() << "acceleration " << acceleration << " counts/s^2, target "
+                                            << leg.target << " at " << leg.speed << " counts/s");
+            AxisMotion axis;
+            axis.MoveTo(leg.target, leg.speed, acceleration);
+            double peak = 0;
+            const int steps = StepsUntilIdle(axis, &peak);
+            EXPECT_FALSE(axis.InMotion()) << "still running at " << axis.Position() << " after " << steps << " steps";
+            EXPECT_EQ(axis.Position(), leg.target);
+            EXPECT_EQ(axis.Velocity(), 0.0);
+            EXPECT_LE(peak, leg.speed);
+            // No slower than the profile allows: 2 * sqrt(d / a) for a move too short
+            // to reach its speed, d / v + v / a for a longer one; a step more at the end.
+            const double distance = std::fabs(leg.target);
+            const double profile = distance * acceleration < leg.speed * leg.speed
+                                       ? 2 * std::sqrt(distance / acceleration)
+                                       : distance / leg.speed + leg.speed / acceleration;
+            EXPECT_LE(steps * MOTION_STEP_SECONDS, profile * 1.05 + 2 * MOTION_STEP_SECONDS);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "tests/tools/broken_config_files.h"
 #include "tests/tools/child_process.h"
 #include "tests/tools/test_folder.h"
+#include "tests/support/system_reason.h"
 
 namespace trelk::test {
 namespace {
@@ -25,20 +26,12 @@ std::string Write(const std::filesystem::path& folder, const std::string& text) 
 }
 
 // The system's words for a missing file: Windows has its own.
-std::string MissingFileReason() {
-#ifdef _WIN32
-    return "The system cannot find the file specified";
-#else
-    return std::generic_category().message(ENOENT);
-#endif
-}
-
 TEST(CheckConfig, FindsWhatTheLibraryWouldQuietlyTakeOtherwise) {
     const std::filesystem::path folder = TestFolder();
     const std::vector<BrokenFile> files = BrokenFiles();
     // A file the library cannot open at all, and one it must not read (it would never end).
     std::vector<std::pair<std::string, std::string>> unreadable = {
-        {(folder / "missing.xml").string(), "it cannot be read: " + MissingFileReason()}};
+        {(folder / "missing.xml").string(), "it cannot be read: " + trelk::test::NoSuchFileReason()}};
     if (std::filesystem::exists("/dev/zero")) unreadable.emplace_back("/dev/zero", "it is not a regular file");
     for (const auto& [path, finding] : unreadable) {
         SCOPED_TRACE(path);
