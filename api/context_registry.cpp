@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "api/library_lifecycle.h"
+#include "orchestration/lifecycle.h"
 
 namespace trelk {
 

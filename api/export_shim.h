@@ -11,7 +11,7 @@
 #include "TRELKMotionControlAPI.h"
 #include "api/context_export.h"
 #include "api/export_guard.h"
-#include "api/library_lifecycle.h"
+#include "orchestration/lifecycle.h"
 #include "base/library.h"
 #include "base/path_locks.h"
 

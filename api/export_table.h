@@ -30,14 +30,16 @@
     X(zelAPIInitialize, zelxAPIInitialize, Command, (), (), (), InitializeLibrary(library))                          \
     X(zelAPIDispose, zelxAPIDispose, Command, (), (), (), DisposeLibrary(library, handOff, ConsoleOnDisposeOf(library))) \
     X(zelAPIGetVersion, zelxAPIGetVersion, Any, (char* version), (version), (version), WriteVersion(version))        \
-    X(zelAPIOpenConsole, zelxAPIOpenConsole, Any, (), (), (), OpenConsole())                                          \
+    X(zelAPIOpenConsole, zelxAPIOpenConsole, Any, (), (), (), OpenConsole(library.notifier))                          \
     X(zelAPIGetConsoleQuitEvent, zelxAPIGetConsoleQuitEvent, Any, (int32_t* fd), (fd), (fd),                          \
       WriteConsoleQuitEvent(fd))                                                                                      \
     X(zelAPIGetLastNotification, zelxAPIGetLastNotification, Any, (char* buffer, int32_t* length), (buffer, length),  \
       (buffer, length), ReadLastNotification(library.notifier, buffer, length))                                      \
     /* Configuration */                                                                                               \
     X(zelAPILoadXMLConfig, zelxAPILoadXMLConfig, Command, (const char* path), (path), (path),                         \
-      LoadXMLConfig(library.state.config, path, library.notifier))                                                   \
+      LoadXMLConfig(library.state.config, path, platform::PathEncoding::System, library.notifier))                   \
+    X(zelAPILoadXMLConfigUTF8, zelxAPILoadXMLConfigUTF8, Command, (const char* path), (path), (path),                 \
+      LoadXMLConfig(library.state.config, path, platform::PathEncoding::Utf8, library.notifier))                     \
     X(zelAPIDownloadConfig, zelxAPIDownloadConfig, Command, (), (), (), DownloadConfig(library, handOff))             \
     /* Connection */                                                                                                  \
     X(zelAPIConnect, zelxAPIConnect, Command, (const char* serialFilter, int32_t cyclePeriod, int32_t linkTimeout),   \

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "TRELKMotionControlAPI.h"
-#include "api/configuration_download.h"
-#include "api/connect_session.h"
+#include "orchestration/download.h"
+#include "orchestration/connect.h"
 #include "api/export_shim.h"
 #include "api/export_table.h"
-#include "api/library_lifecycle.h"
+#include "orchestration/lifecycle.h"
 #include "base/console_log.h"
 #include "base/notifications.h"
 #include "base/product.h"

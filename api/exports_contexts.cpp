@@ -6,7 +6,7 @@
 #include "api/context_export.h"
 #include "api/context_registry.h"
 #include "api/export_guard.h"
-#include "api/library_lifecycle.h"
+#include "orchestration/lifecycle.h"
 
 using namespace trelk;
 

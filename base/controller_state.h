@@ -15,8 +15,4 @@ struct ControllerState {
     double counterFrequency = 0.0;
 };
 
-// The default context's state (base/library.h), for its export shims and for
-// tests that look into it; nothing below api/ calls it.
-ControllerState& State();
-
 }  // namespace trelk

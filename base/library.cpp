@@ -1,33 +1,26 @@
 #include "base/library.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include <utility>
 
 namespace trelk {
 
-Library::Library(std::string label) : notifier(std::move(label)) { state.link.claims = &ProcessControllerClaims(); }
+Library::Library(std::string label) : notifier(std::move(label), &TheProcessConsole()) {
+    state.link.claims = &ProcessControllerClaims();
+}
 
 ControllerClaims& ProcessControllerClaims() {
     static ControllerClaims claims;
     return claims;
 }
 
+ProcessConsole& TheProcessConsole() {
+    static ProcessConsole console;
+    return console;
+}
+
 Library& TheLibrary() {
     static Library library;
     return library;
-}
-
-ControllerState& State() { return TheLibrary().state; }
-
-NotificationRing& Notifications() { return TheLibrary().notifier.ring; }
-
-void PostNotification(const char* format, ...) {
-    char text[NOTIFICATION_CAPACITY];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    PostNotification(TheLibrary().notifier, "%s", text);
 }
 
 }  // namespace trelk

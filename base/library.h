@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/console_log.h"
 #include "base/controller_state.h"
 #include "base/notifications.h"
 
@@ -24,8 +25,10 @@ struct Library {
     std::mutex exchangeLock;
 };
 
-// Which context of the process holds which controller.
+// Which context of the process holds which controller; the console every
+// context's notifier echoes to. Each context is handed both when it is made.
 ControllerClaims& ProcessControllerClaims();
+ProcessConsole& TheProcessConsole();
 
 // The default context, built at load, destroyed at unload.
 Library& TheLibrary();

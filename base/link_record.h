@@ -11,6 +11,7 @@
 
 #include "base/controller_claims.h"
 #include "base/link_counters.h"
+#include "base/link_waits.h"
 #include "platform/udp_socket.h"
 
 namespace trelk {
@@ -69,6 +70,8 @@ struct LinkRecord {
     std::uint32_t lastReplyTime = 0;  // millisecond clock at the last accepted status reply
     // Counted by the commands too, which take the link as const: observation, not link state.
     mutable LinkStatistics statistics;
+    // How long this link waits for its controller (defaults: what ships).
+    LinkWaits waits;
     // The ports the command endpoint's last commands went from, kept when the
     // endpoint goes (a disconnection, a reset): the next connection's commands avoid
     // them too, so a late answer to this one's cannot reach them.

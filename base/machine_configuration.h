@@ -90,6 +90,13 @@ TRELK_WIRE_LAYOUT_CHECKS(TRELK_AXIS_CONFIG_FIELDS, AxisConfig, AXIS_CONFIG_LENGT
 TRELK_WIRE_LAYOUT_CHECKS(TRELK_PID_CONFIG_FIELDS, PidConfig, PID_CONFIG_LENGTH)
 TRELK_WIRE_LAYOUT_CHECKS(TRELK_IO_CONFIG_FIELDS, IoConfig, IO_CONFIG_LENGTH)
 
+// An axis's counts per unit, where 0 (also -0.0) becomes 1 and stays so in the
+// configuration: a move and a position read both mend it before they use the axis.
+inline float MendCountsPerUnit(AxisConfig& axis) {
+    if (axis.CountsPerUnit == 0.0f) axis.CountsPerUnit = 1.0f;
+    return axis.CountsPerUnit;
+}
+
 // Filled by the configuration loader, sent by the download, read by the commands.
 struct MachineConfiguration {
     AxisConfig axisConfig[AXIS_COUNT]{};

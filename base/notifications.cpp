@@ -15,7 +15,7 @@ void PostFormatted(Notifier& notifier, const char* format, va_list arguments) {
     // The ring's place and this context's line order on the console stay whole.
     const std::lock_guard<std::mutex> lock(notifier.lock);
     PostToRing(notifier.ring, text);
-    EchoToConsole(notifier.consoleLabel, notifier.ring.texts[notifier.ring.index]);
+    if (notifier.console) notifier.console->Echo(notifier.consoleLabel, notifier.ring.texts[notifier.ring.index]);
 }
 }  // namespace
 
@@ -42,6 +42,10 @@ void ReadLastNotification(NotificationRing& ring, char* buffer, std::int32_t* le
         ring.index -= 1;
     }
     *length = static_cast<std::int32_t>(n);
+}
+
+void OpenConsole(Notifier& notifier) {
+    if (notifier.console) notifier.console->Open();
 }
 
 void ReadLastNotification(Notifier& notifier, char* buffer, std::int32_t* length) {

@@ -5,9 +5,9 @@
 // dispose. They hold commandLock for their whole call, so they run one after
 // another, and exchangeLock as well, except while they wait for the controller
 // (an acknowledgement, a prescribed pause, a discovery poll). Every operation
-// that waits so takes an ExchangeHandOff from its export shim and opens a
-// LetExchangeRun() scope around the wait: what may change meanwhile is visible
-// where it is called.
+// that waits so takes an ExchangeHandOff from its export shim (a parameter named
+// handOff everywhere) and opens a LetExchangeRun() scope around the wait: what
+// may change meanwhile is visible where it is called.
 // Exchange path: the data exchange, the status queries and the digital output
 // request. They hold exchangeLock for their whole call and never commandLock, so
 // a command waiting for its answer never holds them up.

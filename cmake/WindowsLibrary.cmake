@@ -3,17 +3,18 @@
 set_target_properties(TRELKMotionControlAPI PROPERTIES PREFIX "")
 target_link_options(TRELKMotionControlAPI PRIVATE -Wl,--no-undefined)
 
-# The version resource (file properties): product name, description and the
-# project version as file and product version.
-configure_file(${PROJECT_SOURCE_DIR}/api/version_resource.rc.in ${PROJECT_BINARY_DIR}/version_resource.rc @ONLY)
-target_sources(TRELKMotionControlAPI PRIVATE ${PROJECT_BINARY_DIR}/version_resource.rc)
+include(${PROJECT_SOURCE_DIR}/cmake/WindowsResources.cmake)
+trelk_windows_resources(TRELKMotionControlAPI FILENAME TRELKMotionControlAPI.dll
+                        DESCRIPTION "Host library for the TRELK Ethernet motion controller")
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     # 32-bit: __stdcall names are decorated ("zelCmdArm@4") in objects. The DLL
-    # exports them without the decoration; the import library that the linker would
-    # write then lacks the decorated names callers refer to, so dlltool makes it.
+    # exports each by its plain name (for GetProcAddress) and by the decorated name
+    # of the .def (the one an import library made from the .def the usual way, without
+    # dlltool's -k, imports). The import library callers link maps the decorated
+    # names to the plain exports; the linker's own would not, so dlltool makes it.
     set(trelk_exports_def ${PROJECT_SOURCE_DIR}/api/TRELKMotionControlAPI-i686.def)
-    target_link_options(TRELKMotionControlAPI PRIVATE -Wl,--kill-at ${trelk_exports_def})
+    target_link_options(TRELKMotionControlAPI PRIVATE -Wl,--add-stdcall-alias ${trelk_exports_def})
     set_property(TARGET TRELKMotionControlAPI APPEND PROPERTY LINK_DEPENDS ${trelk_exports_def})
     add_custom_command(TARGET TRELKMotionControlAPI POST_BUILD
         COMMAND ${CMAKE_DLLTOOL} -k -d ${trelk_exports_def} -D TRELKMotionControlAPI.dll
@@ -33,3 +34,9 @@ function(trelk_place_library_beside target)
         COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:TRELKMotionControlAPI> $<TARGET_FILE_DIR:${target}>
         VERBATIM)
 endfunction()
+
+# The DLL's own code with its debugging information (DWARF): the release keeps it
+# in a file beside the stripped DLL (scripts/package-windows.sh), which gdb reads
+# for a crash inside the DLL. This toolchain writes no PDB.
+target_compile_options(trelk_core PRIVATE -g)
+target_compile_options(trelk_platform PRIVATE -g)

@@ -10,14 +10,12 @@
 
 namespace trelk {
 
-inline constexpr int ARM_TRIES = 100;
-inline constexpr unsigned ARM_PAUSE_MS = 50;
 
 // Arms (arm = true) or disarms the drives with one acknowledged 0xD014 datagram,
 // built in a cleared buffer of its own: a disarm carries zeros where an arm
 // carries its session and parameter. An arm is not sent while the committed
 // status already shows armed. The wait for the answer lets the exchange run.
 ResultCode SendArmRequest(const LinkRecord& link, StatusRecord& status, bool arm, std::int32_t armParameter,
-                          Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun);
+                          Notifier& notifier, ExchangeHandOff& handOff);
 
 }  // namespace trelk

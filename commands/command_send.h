@@ -26,11 +26,11 @@ Record CommandDatagram(std::uint32_t code) {
 // Sends it acknowledged; the wait for the answer lets the exchange run.
 template <class Record>
 TransactionResult SendCommand(const LinkRecord& link, const AcknowledgedCommand& command, const Record& datagram,
-                              Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
+                              Notifier& notifier, ExchangeHandOff& handOff) {
     std::array<std::uint8_t, MAX_REPLY_LENGTH> buffer{};
     Encode(datagram, buffer);
     return SendAcknowledged(link, command, wire::ConstBytes(buffer).first(sizeof(Record)), buffer.data(), notifier,
-                            waitLetsExchangeRun);
+                            handOff);
 }
 
 // Sends it without waiting for an answer (the controller sends none).

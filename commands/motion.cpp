@@ -1,6 +1,7 @@
 #include "commands/motion.h"
 
 #include "base/notifications.h"
+#include "base/offline_refusal.h"
 #include "base/product.h"
 #include "commands/command_send.h"
 #include "commands/finite_argument.h"
@@ -11,8 +12,7 @@ namespace {
 // Online, then arm state, then axis range; each failure posts its own text.
 bool PassesMotionChecks(const LinkRecord& link, const StatusRecord& status, const char* action, std::uint32_t axis,
                         ResultCode& result, Notifier& notifier) {
-    if (!link.online) {
-        PostNotification(notifier, "ERROR: %s Failed. %s is currently Offline", action, PRODUCT_NAME);
+    if (RefusedOffline(link, action, notifier)) {
         result = RESULT_OFFLINE;
         return false;
     }
@@ -37,7 +37,7 @@ std::uint32_t HomingModeWord(bool homeSensor, bool indexPulse, bool reverse) {
 
 ResultCode ExecuteMove(const LinkRecord& link, const StatusRecord& status, MachineConfiguration& config,
                        std::uint32_t axis, double position, double speed, double acceleration, std::int32_t moveType,
-                       std::int32_t sequenceId, Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
+                       std::int32_t sequenceId, Notifier& notifier, ExchangeHandOff& handOff) {
     ResultCode result = RESULT_OK;
     if (!PassesMotionChecks(link, status, "Execute Motion", axis, result, notifier)) return result;
     if (!AllFinite("Execute Motion", {{"Position", position}, {"Speed", speed}, {"Acceleration", acceleration}},
@@ -51,10 +51,9 @@ ResultCode ExecuteMove(const LinkRecord& link, const StatusRecord& status, Machi
     // The move rounds the speed to a float first, then converts it to units per second.
     datagram.speed = static_cast<float>(speed) / 60.0f;
     datagram.sequenceId = sequenceId;
-    float& countsPerUnit = config.axisConfig[axis].CountsPerUnit;
-    if (countsPerUnit == 0.0f) countsPerUnit = 1.0f;
+    MendCountsPerUnit(config.axisConfig[axis]);
     const TransactionResult sent =
-        SendCommand(link, {CODE_MOVE, MOTION_TRIES}, datagram, notifier, waitLetsExchangeRun);
+        SendCommand(link, CommandWithWait(CODE_MOVE, link.waits.motion), datagram, notifier, handOff);
     if (!sent.acknowledged()) {
         PostNotification(notifier, "ERROR: Execute Motion Failed. ErrorCode: (%d)", static_cast<int>(sent.errorCode));
         return ResultFromAwait(sent.outcome);
@@ -64,13 +63,14 @@ ResultCode ExecuteMove(const LinkRecord& link, const StatusRecord& status, Machi
 }
 
 ResultCode CancelMove(const LinkRecord& link, const StatusRecord& status, std::uint32_t axis,
-                      std::int32_t cancelOption, Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
+                      std::int32_t cancelOption, Notifier& notifier, ExchangeHandOff& handOff) {
     ResultCode result = RESULT_OK;
     if (!PassesMotionChecks(link, status, "Cancel Motion", axis, result, notifier)) return result;
     const std::uint32_t code = (cancelOption & 0xFF) != 0 ? CODE_CANCEL_OPTION : CODE_CANCEL;
     CancelDatagram datagram = CommandDatagram<CancelDatagram>(code);
     datagram.axis = axis;
-    const TransactionResult sent = SendCommand(link, {code, MOTION_TRIES}, datagram, notifier, waitLetsExchangeRun);
+    const TransactionResult sent =
+        SendCommand(link, CommandWithWait(code, link.waits.motion), datagram, notifier, handOff);
     if (!sent.acknowledged()) {
         PostNotification(notifier, "ERROR: Cancel Motion Failed. ErrorCode: (%X)", sent.errorCode);
         return ResultFromAwait(sent.outcome);
@@ -80,7 +80,7 @@ ResultCode CancelMove(const LinkRecord& link, const StatusRecord& status, std::u
 
 ResultCode ExecuteHoming(const LinkRecord& link, const StatusRecord& status, const MachineConfiguration& config,
                          std::uint32_t axis, double position, double speed, double acceleration,
-                         std::int32_t reverse, Notifier& notifier, ExchangeHandOff& waitLetsExchangeRun) {
+                         std::int32_t reverse, Notifier& notifier, ExchangeHandOff& handOff) {
     ResultCode result = RESULT_OK;
     if (!PassesMotionChecks(link, status, "Execute Homing", axis, result, notifier)) return result;
     // Also where home in place sends only the position: such a value is the caller's fault either way.
@@ -105,7 +105,7 @@ ResultCode ExecuteHoming(const LinkRecord& link, const StatusRecord& status, con
     datagram.mode = HomingModeWord(homeSensor, indexPulse, (reverse & 0xFF) != 0);
     datagram.axis = static_cast<std::uint8_t>(axis);
     const TransactionResult sent =
-        SendCommand(link, {CODE_HOMING, HOMING_TRIES, HOMING_PAUSE_MS}, datagram, notifier, waitLetsExchangeRun);
+        SendCommand(link, CommandWithWait(CODE_HOMING, link.waits.homing), datagram, notifier, handOff);
     if (!sent.acknowledged()) {
         PostNotification(notifier,
             "ERROR: Execute Homing Sequence Failed. ErrorCode: (%d). Try homing again or Jog Axis to move away from "

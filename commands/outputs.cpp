@@ -1,18 +1,15 @@
 #include "commands/outputs.h"
 
 #include "base/notifications.h"
-#include "base/product.h"
+#include "base/offline_refusal.h"
 #include "commands/command_send.h"
 #include "commands/finite_argument.h"
 
 namespace trelk {
 
 ResultCode SetDACOutput(const LinkRecord& link, std::int32_t, double voltage, Notifier& notifier,
-                        ExchangeHandOff& waitLetsExchangeRun) {
-    if (!link.online) {
-        PostNotification(notifier, "ERROR: Set DAC Output Failed. %s is currently Offline", PRODUCT_NAME);
-        return RESULT_OFFLINE;
-    }
+                        ExchangeHandOff& handOff) {
+    if (RefusedOffline(link, "Set DAC Output", notifier)) return RESULT_OFFLINE;
     ResultCode result = RESULT_OK;
     if (!AllFinite("Set DAC Output", {{"Voltage", voltage}}, result, notifier)) return result;
     if (voltage > 10.0 || voltage < -10.0) {
@@ -22,7 +19,8 @@ ResultCode SetDACOutput(const LinkRecord& link, std::int32_t, double voltage, No
     DacDatagram datagram = CommandDatagram<DacDatagram>(CODE_DAC);
     datagram.channel = 0;
     datagram.voltage = static_cast<float>(voltage);
-    const TransactionResult sent = SendCommand(link, {CODE_DAC, DAC_TRIES}, datagram, notifier, waitLetsExchangeRun);
+    const TransactionResult sent =
+        SendCommand(link, CommandWithWait(CODE_DAC, link.waits.dac), datagram, notifier, handOff);
     if (!sent.acknowledged()) {
         PostNotification(notifier, "ERROR: Set DAC Output Failed. ErrorCode: (%d)", static_cast<int>(sent.errorCode));
         if (sent.outcome == AWAIT_REFUSED && sent.errorCode == DAC_RANGE_ERROR) {
@@ -54,10 +52,7 @@ ResultCode SetDigitalOutput(LinkRecord& link, std::uint32_t port, std::uint32_t 
 
 ResultCode ClearAxisPosition(const LinkRecord& link, const StatusRecord& status, std::int32_t axis,
                              Notifier& notifier) {
-    if (!link.online) {
-        PostNotification(notifier, "ERROR: Reset Axis Position Failed. %s is currently Offline", PRODUCT_NAME);
-        return RESULT_OFFLINE;
-    }
+    if (RefusedOffline(link, "Reset Axis Position", notifier)) return RESULT_OFFLINE;
     // Beyond axis 7 the code would clear an encoder channel instead.
     if (axis < 0 || axis > AXIS_COUNT - 1) {
         PostNotification(notifier, "ERROR: Reset Axis Position Failed. Axis number must be from 0 - %d",
@@ -74,10 +69,7 @@ ResultCode ClearAxisPosition(const LinkRecord& link, const StatusRecord& status,
 }
 
 ResultCode ClearEncoderCounts(const LinkRecord& link, std::int32_t channel, Notifier& notifier) {
-    if (!link.online) {
-        PostNotification(notifier, "ERROR: Reset Encoder Counts Failed. %s is currently Offline", PRODUCT_NAME);
-        return RESULT_OFFLINE;
-    }
+    if (RefusedOffline(link, "Reset Encoder Counts", notifier)) return RESULT_OFFLINE;
     if (channel < 0 || channel > ENCODER_CHANNEL_COUNT - 1) {
         PostNotification(notifier, "ERROR: Reset Encoder Counts Failed. Channel number must be from 0 - %d",
                          ENCODER_CHANNEL_COUNT - 1);

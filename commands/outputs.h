@@ -9,11 +9,10 @@
 
 namespace trelk {
 
-inline constexpr int DAC_TRIES = 100;
 inline constexpr std::uint32_t DAC_RANGE_ERROR = 315;  // the controller's "outside 0-10 V"
 
 ResultCode SetDACOutput(const LinkRecord& link, std::int32_t unused, double voltage, Notifier& notifier,
-                        ExchangeHandOff& waitLetsExchangeRun);
+                        ExchangeHandOff& handOff);
 // Records the output in digitalOutputMask; the next data exchange carries it.
 ResultCode SetDigitalOutput(LinkRecord& link, std::uint32_t port, std::uint32_t bit, std::int32_t on);
 ResultCode ClearAxisPosition(const LinkRecord& link, const StatusRecord& status, std::int32_t axis,

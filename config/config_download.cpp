@@ -10,39 +10,38 @@
 namespace trelk {
 
 namespace {
-// Per-axis record datagram body: the axis index, then the record.
-constexpr std::size_t RECORD_AXIS = 8;
-constexpr std::size_t RECORD = 12;
-
 // One per-axis record in a cleared buffer of its own, which also receives its
 // acknowledgement: bytes 10-11 (and 88-91 of a servo filter datagram) are zero.
 template <class Record>
 AwaitResult SendAxisRecord(const LinkRecord& link, std::uint32_t code, int axis, const Record& record,
                            void (*encode)(const Record&, wire::Bytes), Notifier& notifier,
-                           ExchangeHandOff& waitLetsExchangeRun) {
+                           ExchangeHandOff& handOff) {
+    AxisRecordDatagram wrapped{};
+    wrapped.magic = PACKET_MAGIC;
+    wrapped.code = code;
+    wrapped.axis = static_cast<std::uint16_t>(axis);
+    encode(record, wire::Bytes(wrapped.record).first(sizeof(Record)));
     std::array<std::uint8_t, MAX_REPLY_LENGTH> buffer{};
     const wire::Bytes datagram(buffer);
-    WritePacketHeader(datagram, code);
-    wire::StoreU16(datagram, RECORD_AXIS, static_cast<std::uint16_t>(axis));
-    encode(record, datagram.subspan(RECORD, sizeof(Record)));
-    return SendAcknowledged(link, {code, AXIS_RECORD_TRIES}, datagram.first(AXIS_RECORD_DATAGRAM_LENGTH),
-                            buffer.data(), notifier, waitLetsExchangeRun)
+    Encode(wrapped, datagram);
+    return SendAcknowledged(link, CommandWithWait(code, link.waits.axisRecord),
+                            datagram.first(AXIS_RECORD_DATAGRAM_LENGTH), buffer.data(), notifier, handOff)
         .outcome;
 }
 }  // namespace
 
 ResultCode SendConfiguration(const LinkRecord& link, MachineConfiguration& config, Notifier& notifier,
-                             ExchangeHandOff& waitsLetExchangeRun) {
+                             ExchangeHandOff& handOff) {
     for (int axis = 0; axis < AXIS_COUNT; ++axis) {
         AwaitResult result = SendAxisRecord(link, CODE_AXIS_CONFIG, axis, config.axisConfig[axis], EncodeAxisConfig,
-                                            notifier, waitsLetExchangeRun);
+                                            notifier, handOff);
         if (result != AWAIT_ACKNOWLEDGED) {
             PostNotification(notifier, "ERROR: Config Failed. Axis(%d) Configuration Download Failed. Download Aborted",
                              axis);
             return ResultFromAwait(result);
         }
         result = SendAxisRecord(link, CODE_PID_CONFIG, axis, config.pidConfig[axis], EncodePidConfig, notifier,
-                                waitsLetExchangeRun);
+                                handOff);
         if (result != AWAIT_ACKNOWLEDGED) {
             PostNotification(notifier, "ERROR: Config Failed. Axis(%d) PID Download Failed. Download Aborted", axis);
             return ResultFromAwait(result);
@@ -55,8 +54,8 @@ ResultCode SendConfiguration(const LinkRecord& link, MachineConfiguration& confi
     std::array<std::uint8_t, MAX_REPLY_LENGTH> buffer{};  // also receives the answer
     const wire::Bytes datagram = wire::Bytes(buffer).first(IO_CONFIG_LENGTH);
     EncodeIoConfig(config.ioConfig, datagram);
-    const TransactionResult sent = SendAcknowledged(link, {CODE_IO_CONFIG, IO_RECORD_TRIES, IO_RECORD_PAUSE_MS},
-                                                    datagram, buffer.data(), notifier, waitsLetExchangeRun);
+    const TransactionResult sent = SendAcknowledged(link, CommandWithWait(CODE_IO_CONFIG, link.waits.ioRecord),
+                                                    datagram, buffer.data(), notifier, handOff);
     if (!sent.acknowledged()) {
         PostNotification(notifier, "ERROR: Encoder Polarity Download Failed. Download Aborted");
         return ResultFromAwait(sent.outcome);

@@ -2,10 +2,13 @@
 #include "base/machine_configuration.h"
 #include "base/notifications.h"
 #include "base/result_codes.h"
+#include "platform/file_path.h"
 
 namespace trelk {
 
-// Reads the XML machine configuration at path into the configuration records.
-ResultCode LoadXMLConfig(MachineConfiguration& config, const char* path, Notifier& notifier);
+// Reads the XML machine configuration at path (a name in encoding) into the
+// configuration records.
+ResultCode LoadXMLConfig(MachineConfiguration& config, const char* path, platform::PathEncoding encoding,
+                         Notifier& notifier);
 
 }  // namespace trelk

@@ -70,7 +70,8 @@ std::size_t CXMLFile::TextLength(std::string_view text) {
     return units;
 }
 
-CXMLFile::CXMLFile(const char* path, bool keepLines) : path_(path), keepLines_(keepLines) {}
+CXMLFile::CXMLFile(const char* path, bool keepLines, platform::PathEncoding encoding)
+    : path_(path), encoding_(encoding), keepLines_(keepLines) {}
 
 pugi::xml_node CXMLFile::Root() const {
     return document_ && rootOpened_ ? document_->document_element() : pugi::xml_node();
@@ -88,7 +89,7 @@ bool CXMLFile::Open(const char* rootName) noexcept {
     if (document_) return false;
     try {
         document_ = std::make_unique<pugi::xml_document>();
-        switch (platform::ReadRegularFile(path_.c_str(), MAX_FILE_BYTES, contents_, refusal_)) {
+        switch (platform::ReadRegularFile(path_.c_str(), encoding_, MAX_FILE_BYTES, contents_, refusal_)) {
             case platform::FileRead::Read:
                 break;
             case platform::FileRead::NotRegular:
@@ -96,6 +97,9 @@ bool CXMLFile::Open(const char* rootName) noexcept {
                 return false;
             case platform::FileRead::TooLarge:
                 refusal_ = "it is larger than " + std::to_string(MAX_FILE_BYTES / (1024 * 1024)) + " MiB";
+                return false;
+            case platform::FileRead::NotText:
+                if (encoding_ == platform::PathEncoding::Utf8) refusal_ = "its name is not valid UTF-8";
                 return false;
             case platform::FileRead::Unreadable:
                 refusal_ = "it cannot be read: " + refusal_;

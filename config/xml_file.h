@@ -9,6 +9,8 @@
 
 #include <pugixml.hpp>
 
+#include "platform/file_path.h"
+
 namespace trelk {
 
 class CXMLFile {
@@ -30,8 +32,10 @@ public:
     static constexpr unsigned PARSE_OPTIONS =
         pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata;
 
-    // keepLines: remember where each line of the file starts, for Line.
-    explicit CXMLFile(const char* path, bool keepLines = false);
+    // keepLines: remember where each line of the file starts, for Line. path: the
+    // file's name in encoding (see platform/file_path.h).
+    explicit CXMLFile(const char* path, bool keepLines = false,
+                      platform::PathEncoding encoding = platform::PathEncoding::System);
     ~CXMLFile();
     CXMLFile(const CXMLFile&) = delete;
     CXMLFile& operator=(const CXMLFile&) = delete;
@@ -129,6 +133,7 @@ private:
     std::size_t BuildRange(pugi::xml_node parent);
 
     std::string path_;
+    platform::PathEncoding encoding_;
     std::unique_ptr<pugi::xml_document> document_;
     std::vector<char> contents_;  // the file's bytes; the tree points into them
     std::string refusal_;

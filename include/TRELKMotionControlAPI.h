@@ -16,13 +16,15 @@
  *   exchange path: zelCmdDataExchange, zelCmdSetDigitalOutput, every zelStatus...
  *     function;
  *   command path: every other zelCmd... function, zelAPIConnect, zelAPIDisconnect,
- *     zelAPIDownloadConfig, zelAPILoadXMLConfig, zelAPIInitialize, zelAPIDispose.
+ *     zelAPIDownloadConfig, zelAPILoadXMLConfig, zelAPILoadXMLConfigUTF8,
+ *     zelAPIInitialize, zelAPIDispose.
  * Calls of one path run one after another. A call of the exchange path may run
  * while one of the command path is under way: it never waits while a command
  * waits for the controller's answer or pauses, only for the moments in which the
  * command reads or changes the state (a datagram built and sent, an answer taken;
- * zelAPILoadXMLConfig for as long as it reads its file). zelAPIGetVersion,
- * zelAPIOpenConsole, zelAPIGetConsoleQuitEvent and zelAPIGetLastNotification
+ * zelAPILoadXMLConfig and zelAPILoadXMLConfigUTF8 for as long as they read their
+ * file). zelAPIGetVersion, zelAPIOpenConsole, zelAPIGetConsoleQuitEvent and
+ * zelAPIGetLastNotification
  * belong to neither path and may be called from any thread at any time.
  * While zelAPIConnect downloads the configuration the link is already online: the
  * exchange path keeps the status current and watches the link with the connect's
@@ -42,12 +44,16 @@
 
 #include <stdint.h>
 
-/* Calling convention and exports. On 32-bit Windows every function is __stdcall
- * and the DLL exports it by its plain name ("zelCmdArm", no "@4"), so callers can
- * bind it with GetProcAddress; the import library maps the decorated names that
- * compilers emit. 64-bit Windows and Linux have one calling convention. Callers
- * define nothing; the library's own build defines TRELK_BUILDING_LIBRARY. */
-#if defined(_WIN32) && !defined(_WIN64)
+/* Calling convention and exports. On Windows every function is __stdcall, whatever
+ * the caller's project sets as its default (/Gd, /Gz, /Gr, /Gv): on x86 that is the
+ * convention of the DLL's functions, and on x64 it names the one plain convention
+ * (a /Gv project would otherwise look for "zelCmdArm@@8"). The DLL exports every
+ * function by its plain name ("zelCmdArm"), so callers can bind it with
+ * GetProcAddress; the 32-bit DLL also exports the decorated name "zelCmdArm@4"
+ * that an import library made from its .def file refers to. Linux has one calling
+ * convention. Callers define nothing; the library's own build defines
+ * TRELK_BUILDING_LIBRARY. */
+#if defined(_WIN32)
 #define TRELK_CALL __stdcall
 #else
 #define TRELK_CALL
@@ -90,15 +96,24 @@ typedef enum TRELKResultCode {
 TRELK_API int32_t TRELK_CALL zelAPIInitialize(void);
 
 /* Disarms (if online), closes the session, releases the console, then pauses
- * 1000 ms. The configuration stays loaded. Always RESULT_OK. */
+ * 1000 ms. The configuration stays loaded. Always RESULT_OK. On Windows the
+ * library asks for the 1 ms system timer (timeBeginPeriod) at its first sleep or
+ * wait, so that its waits end on time; zelAPIDispose gives it back (timeEndPeriod),
+ * and a later wait asks for it again. */
 TRELK_API int32_t TRELK_CALL zelAPIDispose(void);
 
 /* Writes "1.01" and a terminating zero: version needs 5 bytes. Always RESULT_OK. */
 TRELK_API int32_t TRELK_CALL zelAPIGetVersion(char* version);
 
 /* Makes standard output the console: every notification is echoed there as
- * "[HH:MM:SS] text". Ctrl-C, Ctrl-\, hang-up and termination no longer end the
- * process; they signal the quit event (zelAPIGetConsoleQuitEvent). Opens once. */
+ * "[HH:MM:SS] text". The user's ways of ending the program then signal the quit
+ * event (zelAPIGetConsoleQuitEvent) instead of ending the process. Opens once.
+ * POSIX: Ctrl-C, Ctrl-\, hang-up and termination (SIGINT, SIGQUIT, SIGHUP, SIGTERM).
+ * Windows: a program without a console (a window program) gets a console window
+ *   of its own, which zelAPIDispose closes again; a program started in a console
+ *   writes to that one. Ctrl-C, Ctrl-Break, closing the console window, logoff and
+ *   shutdown signal the quit event and post WM_QUIT to the thread that called
+ *   this function. Standard output led into a file or a pipe stays there. */
 TRELK_API int32_t TRELK_CALL zelAPIOpenConsole(void);
 
 /* The console's quit event: *fd receives it once zelAPIOpenConsole ran, -1 before.
@@ -121,8 +136,18 @@ TRELK_API int32_t TRELK_CALL zelAPIGetLastNotification(char* buffer, int32_t* le
 /* ---- Configuration ---------------------------------------------------- */
 
 /* Reads the XML machine configuration (root element TRELKConfig) into memory.
- * RESULT_OK, RESULT_INVALID_ARGUMENT (sensor input out of range) or RESULT_CONFIG_ERROR. */
+ * RESULT_OK, RESULT_INVALID_ARGUMENT (sensor input out of range) or RESULT_CONFIG_ERROR.
+ * path: Linux: the bytes of the file name. Windows: in the ANSI code page, as fopen
+ * takes it (a character outside that code page cannot be written: use
+ * zelAPILoadXMLConfigUTF8). */
 TRELK_API int32_t TRELK_CALL zelAPILoadXMLConfig(const char* path);
+
+/* As zelAPILoadXMLConfig, path in UTF-8: any file name on every system. Linux: the
+ * same as zelAPILoadXMLConfig (the bytes are the name). Windows: a path that is not
+ * valid UTF-8 is RESULT_CONFIG_ERROR ("its name is not valid UTF-8"). The
+ * notifications name the file in the library's text encoding (Windows: the ANSI
+ * code page, '?' for a character it lacks). */
+TRELK_API int32_t TRELK_CALL zelAPILoadXMLConfigUTF8(const char* path);
 
 /* Disarms, then downloads the loaded configuration (8 axis records, 8 servo filter
  * records, the I/O block), each acknowledged. RESULT_CONFIG_ERROR when nothing is
@@ -319,6 +344,7 @@ TRELK_API int32_t TRELK_CALL zelxAPIOpenConsole(TRELKContext* context);
 TRELK_API int32_t TRELK_CALL zelxAPIGetConsoleQuitEvent(TRELKContext* context, int32_t* fd);
 TRELK_API int32_t TRELK_CALL zelxAPIGetLastNotification(TRELKContext* context, char* buffer, int32_t* length);
 TRELK_API int32_t TRELK_CALL zelxAPILoadXMLConfig(TRELKContext* context, const char* path);
+TRELK_API int32_t TRELK_CALL zelxAPILoadXMLConfigUTF8(TRELKContext* context, const char* path);
 TRELK_API int32_t TRELK_CALL zelxAPIDownloadConfig(TRELKContext* context);
 TRELK_API int32_t TRELK_CALL zelxAPIConnect(TRELKContext* context, const char* serialFilter, int32_t cyclePeriod,
                                             int32_t linkTimeout);

@@ -14,7 +14,7 @@ constexpr long BETWEEN_TRIES_MICROSECONDS = 1000;
 
 AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* receiveBuffer, std::uint32_t code,
                                  int tries, std::uint32_t& errorCode, std::uint32_t expectedSender,
-                                 Notifier& notifier, ExchangeHandOff& waitsLetExchangeRun) {
+                                 Notifier& notifier, ExchangeHandOff& handOff) {
     const ExpectedReply expected{code, expectedSender};
     int left = tries < 0 ? 0 : tries;
     for (;;) {
@@ -45,7 +45,7 @@ AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* rece
         --left;
         // Spend the millisecond between tries waiting for the answer instead of
         // sleeping through it, so it is taken the moment it arrives.
-        const ExchangeHandOff::Scope exchangeRuns = waitsLetExchangeRun.LetExchangeRun();
+        const ExchangeHandOff::Scope exchangeRuns = handOff.LetExchangeRun();
         if (IsOpen(endpoint)) {
             platform::WaitReadable(endpoint->socket, BETWEEN_TRIES_MICROSECONDS);
         } else {

@@ -27,11 +27,7 @@ enum AwaitResult : std::int32_t {
 // the wait ends with AWAIT_LINK_LOST and posts why. Failures are posted to notifier.
 AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* receiveBuffer, std::uint32_t code,
                                  int tries, std::uint32_t& errorCode, std::uint32_t expectedSender,
-                                 Notifier& notifier, ExchangeHandOff& waitsLetExchangeRun);
-
-// The same outside any command path, posting to the default context.
-AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* receiveBuffer, std::uint32_t code,
-                                 int tries, std::uint32_t& errorCode, std::uint32_t expectedSender);
+                                 Notifier& notifier, ExchangeHandOff& handOff);
 
 // AWAIT_REFUSED -> RESULT_CONTROLLER_ERROR, AWAIT_NO_RESPONSE -> RESULT_NO_RESPONSE,
 // AWAIT_LINK_LOST -> RESULT_OFFLINE.

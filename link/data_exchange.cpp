@@ -6,6 +6,7 @@
 
 #include "base/millisecond_clock.h"
 #include "base/notifications.h"
+#include "base/offline_refusal.h"
 #include "base/product.h"
 #include "link/disarm_report.h"
 #include "link/link_statistics.h"
@@ -36,10 +37,7 @@ void DetectMovingAxes(StatusRecord& status, const StatusImage& next) {
 }  // namespace
 
 ResultCode DataExchange(LinkRecord& link, StatusRecord& status, double counterFrequency, Notifier& notifier) {
-    if (!link.online) {
-        PostNotification(notifier, "ERROR: Data Exchange Failed. %s is currently Offline", PRODUCT_NAME);
-        return RESULT_OFFLINE;
-    }
+    if (RefusedOffline(link, "Data Exchange", notifier)) return RESULT_OFFLINE;
     std::uint8_t request[STATUS_REQUEST_LENGTH] = {};
     EncodeStatusRequest(request, link.digitalOutputMask);
     // Stamped before the send: on loopback the reply may be on its way before the send call returns.

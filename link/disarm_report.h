@@ -8,7 +8,4 @@ namespace trelk {
 // with the reply that shows the transition, to notifier. Clears disarmRequested if it was set.
 void ReportDisarm(StatusRecord& status, const StatusImage& previous, const StatusImage& next, Notifier& notifier);
 
-// The same, posting to the default context.
-void ReportDisarm(StatusRecord& status, const StatusImage& previous, const StatusImage& next);
-
 }  // namespace trelk

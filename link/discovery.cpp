@@ -17,12 +17,12 @@ namespace {
 constexpr long READY_CHECK_MICROSECONDS = 10;
 
 // Waits out the rest of a poll, taking a reply the moment it arrives.
-void PausePoll(const UdpEndpoint* endpoint, ExchangeHandOff& pollsLetExchangeRun) {
-    const ExchangeHandOff::Scope exchangeRuns = pollsLetExchangeRun.LetExchangeRun();
+void PausePoll(const UdpEndpoint* endpoint, unsigned pollMilliseconds, ExchangeHandOff& handOff) {
+    const ExchangeHandOff::Scope exchangeRuns = handOff.LetExchangeRun();
     if (IsOpen(endpoint)) {
-        platform::WaitReadable(endpoint->socket, DISCOVERY_POLL_MS * 1000L);
+        platform::WaitReadable(endpoint->socket, static_cast<long>(pollMilliseconds) * 1000L);
     } else {
-        platform::SleepMilliseconds(DISCOVERY_POLL_MS);
+        platform::SleepMilliseconds(pollMilliseconds);
     }
 }
 }  // namespace
@@ -36,23 +36,25 @@ void SetControllerAddress(LinkRecord& link, std::uint32_t networkAddress) {
 
 SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
                             std::uint8_t (&reply)[DEVICE_INFO_LENGTH], Notifier& notifier,
-                            ExchangeHandOff& pollsLetExchangeRun) {
+                            ExchangeHandOff& handOff) {
     const std::string adapterText = FormatDottedAddress(adapter.address);
     ReplaceEndpoint(link.commandEndpoint, adapterText.c_str());
     // The ports an earlier connection's commands went from stay barred.
     if (link.commandEndpoint->recentPorts.empty()) link.commandEndpoint->recentPorts = link.recentCommandPorts;
     const UdpEndpoint* endpoint = link.commandEndpoint.get();
 
+    DiscoveryRequest discovery{};
+    discovery.magic = DISCOVERY_MAGIC;
+    discovery.code = CODE_DISCOVERY;
     std::uint8_t request[DISCOVERY_REQUEST_LENGTH] = {};
-    wire::StoreU32(request, DISCOVERY_MAGIC_OFFSET, DISCOVERY_MAGIC);
-    wire::StoreU32(request, DISCOVERY_CODE_OFFSET, CODE_DISCOVERY);
+    Encode(discovery, request);
     SendDatagram(endpoint, WithLastOctet255(adapter.address), DISCOVERY_PORT, request, sizeof request);
 
     bool incompatibleSeen = false;
-    for (int poll = 0; poll < DISCOVERY_POLLS; ++poll) {
+    for (int poll = 0; poll < link.waits.discoveryPolls; ++poll) {
         if (!IsOpen(endpoint) ||
             platform::WaitReadable(endpoint->socket, READY_CHECK_MICROSECONDS) != platform::Readiness::Ready) {
-            PausePoll(endpoint, pollsLetExchangeRun);
+            PausePoll(endpoint, link.waits.discoveryPollMilliseconds, handOff);
             continue;
         }
         std::memset(reply, 0, sizeof reply);
@@ -61,7 +63,7 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
         switch (JudgeDeviceInfo(link, adapter, filter, reply, length > 0 ? static_cast<std::size_t>(length) : 0,
                                 source, notifier)) {
             case INFO_NOT_A_REPLY:
-                PausePoll(endpoint, pollsLetExchangeRun);
+                PausePoll(endpoint, link.waits.discoveryPollMilliseconds, handOff);
                 break;
             case INFO_INCOMPATIBLE:
                 incompatibleSeen = true;

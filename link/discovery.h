@@ -6,26 +6,54 @@
 #include "base/link_record.h"
 #include "base/notifications.h"
 #include "base/path_locks.h"
+#include "base/wire_record.h"
 #include "platform/adapters.h"
 
 namespace trelk {
 
 inline constexpr int MAX_ADAPTERS = 10;
-inline constexpr int DISCOVERY_POLLS = 10;
-inline constexpr unsigned DISCOVERY_POLL_MS = 10;
 inline constexpr std::size_t DISCOVERY_REQUEST_LENGTH = 12;
 inline constexpr std::size_t DEVICE_INFO_LENGTH = 32;
 
-// Discovery request offsets (it has no packet header).
-inline constexpr std::size_t DISCOVERY_MAGIC_OFFSET = 0;
-inline constexpr std::size_t DISCOVERY_CODE_OFFSET = 4;
+// The discovery request: its own magic word, no packet header.
+#define TRELK_DISCOVERY_REQUEST_FIELDS(FIELD, R) \
+    FIELD(R, std::uint32_t, magic, , 0)          \
+    FIELD(R, std::uint32_t, code, , 4)           \
+    FIELD(R, std::uint8_t, reserved, [4], 8)
 
-// Device-information reply offsets.
-inline constexpr std::size_t INFO_CONTROLLER_ADDRESS = 8;
-inline constexpr std::size_t INFO_FIRMWARE = 12;
-inline constexpr std::size_t INFO_BOARD = 14;
-inline constexpr std::size_t INFO_SERIAL = 16;
-inline constexpr std::size_t INFO_FPGA = 22;
+// The device-information reply. The controller's address is in network byte order;
+// a reply may be short, so its fields are read at their offsets (below) where the
+// reply holds them.
+#define TRELK_DEVICE_INFO_FIELDS(FIELD, R)               \
+    FIELD(R, std::uint32_t, unexamined, , 0)             \
+    FIELD(R, std::uint32_t, code, , 4)                   \
+    FIELD(R, std::uint8_t, controllerAddress, [4], 8)    \
+    FIELD(R, std::uint16_t, firmware, , 12)              \
+    FIELD(R, std::uint16_t, board, , 14)                 \
+    FIELD(R, std::uint32_t, serial, , 16)                \
+    FIELD(R, std::uint8_t, unnamed, [2], 20)             \
+    FIELD(R, std::uint16_t, fpga, , 22)                  \
+    FIELD(R, std::uint8_t, unnamedTail, [8], 24)
+
+struct DiscoveryRequest {
+    TRELK_DISCOVERY_REQUEST_FIELDS(TRELK_WIRE_MEMBER, DiscoveryRequest)
+};
+struct DeviceInfo {
+    TRELK_DEVICE_INFO_FIELDS(TRELK_WIRE_MEMBER, DeviceInfo)
+};
+TRELK_WIRE_LAYOUT_CHECKS(TRELK_DISCOVERY_REQUEST_FIELDS, DiscoveryRequest, DISCOVERY_REQUEST_LENGTH)
+TRELK_WIRE_LAYOUT_CHECKS(TRELK_DEVICE_INFO_FIELDS, DeviceInfo, DEVICE_INFO_LENGTH)
+
+inline void Encode(const DiscoveryRequest& value, wire::Bytes bytes) {
+    TRELK_DISCOVERY_REQUEST_FIELDS(TRELK_WIRE_PUT, DiscoveryRequest)
+}
+
+// The device-information reply's fields, at the offsets of its table.
+inline constexpr std::size_t INFO_CONTROLLER_ADDRESS = offsetof(DeviceInfo, controllerAddress);
+inline constexpr std::size_t INFO_FIRMWARE = offsetof(DeviceInfo, firmware);
+inline constexpr std::size_t INFO_BOARD = offsetof(DeviceInfo, board);
+inline constexpr std::size_t INFO_SERIAL = offsetof(DeviceInfo, serial);
+inline constexpr std::size_t INFO_FPGA = offsetof(DeviceInfo, fpga);
 
 // Firmware 0x0800 and later must not run with this FPGA.
 inline constexpr std::uint16_t FIRST_FIRMWARE_NEEDING_NEW_FPGA = 0x0800;
@@ -43,7 +71,7 @@ enum SearchOutcome : int { SEARCH_NOTHING_ACCEPTED, SEARCH_INCOMPATIBLE, SEARCH_
 // notification that says so. The polls let the exchange path run.
 SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
                             std::uint8_t (&reply)[DEVICE_INFO_LENGTH], Notifier& notifier,
-                            ExchangeHandOff& pollsLetExchangeRun);
+                            ExchangeHandOff& handOff);
 
 // What one datagram received during a search is to it.
 enum DeviceInfoVerdict : int {
@@ -62,11 +90,6 @@ enum DeviceInfoVerdict : int {
 DeviceInfoVerdict JudgeDeviceInfo(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
                                   std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::size_t length,
                                   std::uint32_t source, Notifier& notifier);
-
-// The same, posting to the default context.
-DeviceInfoVerdict JudgeDeviceInfo(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
-                                  std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::size_t length,
-                                  std::uint32_t source);
 
 // Sets the controller's address, as text and as the binary value, together.
 void SetControllerAddress(LinkRecord& link, std::uint32_t networkAddress);

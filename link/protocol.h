@@ -18,7 +18,6 @@ inline constexpr std::uint32_t REFUSED_FLAGS = 0x60000000;
 // Every command datagram opens with the packet header; its body follows.
 inline constexpr std::size_t HEADER_MAGIC = 0;
 inline constexpr std::size_t HEADER_CODE = 4;
-inline constexpr std::size_t BODY = 8;
 
 // Every reply: a word that is not examined, the reply code, the controller's error code.
 inline constexpr std::size_t REPLY_CODE = 4;

@@ -14,12 +14,25 @@
 namespace trelk {
 
 namespace {
-constexpr unsigned SESSION_OPEN_PAUSE_MS = 50;
+// A session request with its packet header; everything else zero.
+SessionRequest EmptySessionRequest() {
+    SessionRequest request{};
+    request.magic = PACKET_MAGIC;
+    request.code = CODE_SESSION;
+    return request;
+}
+
+// Encoded in a cleared buffer of its own, sent from the cyclic endpoint.
+void SendSessionRequest(const LinkRecord& link, const SessionRequest& request) {
+    std::uint8_t datagram[SESSION_REQUEST_LENGTH] = {};
+    Encode(request, datagram);
+    SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, datagram, sizeof datagram);
+}
 }  // namespace
 
 bool OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
                  std::int32_t linkTimeout, std::uint32_t now, Notifier& notifier,
-                 ExchangeHandOff& pauseLetsExchangeRun) {
+                 ExchangeHandOff& handOff) {
     if (!ReplaceEndpoint(link.cyclicEndpoint, link.adapterAddress.c_str())) {
         PostNotification(notifier,
                          "ERROR: Connection Failed. %s with IP: %s answered, but no socket for its status exchange "
@@ -49,14 +62,15 @@ bool OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], st
     // Drawn from the system's random source so that no two host programs open the same session.
     link.sessionId = platform::RandomNonZero();
 
-    // The open request reuses the reply's buffer: its tail carries the reply's bytes 16-31.
-    WritePacketHeader(reply, CODE_SESSION);
-    wire::StoreU32(reply, SESSION_ID, link.sessionId);
-    wire::StoreU32(reply, SESSION_CYCLE_PERIOD, static_cast<std::uint32_t>(cyclePeriod));
-    SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, reply,
-                 SESSION_REQUEST_LENGTH);
-    const ExchangeHandOff::Scope exchangeRuns = pauseLetsExchangeRun.LetExchangeRun();
-    platform::SleepMilliseconds(SESSION_OPEN_PAUSE_MS);
+    SessionRequest open = EmptySessionRequest();
+    open.sessionId = link.sessionId;
+    open.cyclePeriod = static_cast<std::uint32_t>(cyclePeriod);
+    // The reply's bytes from the serial number on, the serial as the filter masked it.
+    static_assert(sizeof open.deviceInfoTail == DEVICE_INFO_LENGTH - INFO_SERIAL);
+    std::memcpy(open.deviceInfoTail, reply + INFO_SERIAL, sizeof open.deviceInfoTail);
+    SendSessionRequest(link, open);
+    const ExchangeHandOff::Scope exchangeRuns = handOff.LetExchangeRun();
+    platform::SleepMilliseconds(link.waits.sessionOpenPauseMilliseconds);
     return true;
 }
 
@@ -71,12 +85,7 @@ void LeaveSessionUnconfigured(LinkRecord& link, std::uint32_t now) { link.lastRe
 
 void DisconnectController(LinkRecord& link, StatusRecord& status, Notifier& notifier, SessionClose close) {
     if (link.cyclicEndpoint && close == SessionClose::SEND) {
-        std::uint8_t datagram[SESSION_REQUEST_LENGTH] = {};
-        WritePacketHeader(datagram, CODE_SESSION);
-        wire::StoreU32(datagram, SESSION_ID, 0);
-        wire::StoreU32(datagram, SESSION_CYCLE_PERIOD, 0);
-        SendDatagram(link.cyclicEndpoint.get(), link.controllerNetworkAddress, COMMAND_PORT, datagram,
-                     sizeof datagram);
+        SendSessionRequest(link, EmptySessionRequest());  // the close: no session, nothing after the header
     }
     ReleaseEndpoint(link.cyclicEndpoint);
     if (link.commandEndpoint) link.recentCommandPorts = link.commandEndpoint->recentPorts;

@@ -7,14 +7,31 @@
 #include "base/notifications.h"
 #include "base/path_locks.h"
 #include "base/status_image.h"
+#include "base/wire_record.h"
 #include "link/discovery.h"
 
 namespace trelk {
 
-// Session datagram offsets (after the packet header).
-inline constexpr std::size_t SESSION_ID = 8;
-inline constexpr std::size_t SESSION_CYCLE_PERIOD = 12;
 inline constexpr std::size_t SESSION_REQUEST_LENGTH = 32;
+
+// The session request: opening (a session and the cycle period, then the device
+// information reply's bytes 16-31, as the controller expects them) and closing (all
+// zero after the header).
+#define TRELK_SESSION_REQUEST_FIELDS(FIELD, R)        \
+    FIELD(R, std::uint32_t, magic, , 0)               \
+    FIELD(R, std::uint32_t, code, , 4)                \
+    FIELD(R, std::uint32_t, sessionId, , 8)           \
+    FIELD(R, std::uint32_t, cyclePeriod, , 12)        \
+    FIELD(R, std::uint8_t, deviceInfoTail, [16], 16)
+
+struct SessionRequest {
+    TRELK_SESSION_REQUEST_FIELDS(TRELK_WIRE_MEMBER, SessionRequest)
+};
+TRELK_WIRE_LAYOUT_CHECKS(TRELK_SESSION_REQUEST_FIELDS, SessionRequest, SESSION_REQUEST_LENGTH)
+
+inline void Encode(const SessionRequest& value, wire::Bytes bytes) {
+    TRELK_SESSION_REQUEST_FIELDS(TRELK_WIRE_PUT, SessionRequest)
+}
 
 // Goes online with the controller whose device information reply holds: opens
 // the cyclic endpoint, posts the banner, draws a session id and sends the session
@@ -27,7 +44,7 @@ inline constexpr std::size_t SESSION_REQUEST_LENGTH = 32;
 // system's reason, the command endpoint is released and the controller's claim given up.
 bool OpenSession(LinkRecord& link, std::uint8_t (&reply)[DEVICE_INFO_LENGTH], std::int32_t cyclePeriod,
                  std::int32_t linkTimeout, std::uint32_t now, Notifier& notifier,
-                 ExchangeHandOff& pauseLetsExchangeRun);
+                 ExchangeHandOff& handOff);
 
 // A download succeeded on a session awaiting its configuration: the serial number
 // and cycle period of the connect that opened it are taken, and the reply time

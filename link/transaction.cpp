@@ -11,7 +11,7 @@ namespace trelk {
 
 TransactionResult SendAcknowledged(const LinkRecord& link, const AcknowledgedCommand& command,
                                    wire::ConstBytes datagram, std::uint8_t* receiveBuffer, Notifier& notifier,
-                                   ExchangeHandOff& waitsLetExchangeRun) {
+                                   ExchangeHandOff& handOff) {
     UdpEndpoint* endpoint = link.commandEndpoint.get();
     if (endpoint != nullptr && !TakeUnusedSocket(*endpoint)) {
         // Sent from a port an earlier command went from, the command could take that
@@ -29,12 +29,12 @@ TransactionResult SendAcknowledged(const LinkRecord& link, const AcknowledgedCom
         PrepareSpare(*endpoint);
     }
     if (command.pauseMilliseconds > 0) {
-        const ExchangeHandOff::Scope exchangeRuns = waitsLetExchangeRun.LetExchangeRun();
+        const ExchangeHandOff::Scope exchangeRuns = handOff.LetExchangeRun();
         platform::SleepMilliseconds(command.pauseMilliseconds);
     }
     TransactionResult result{AWAIT_NO_RESPONSE, 0};
     result.outcome = AwaitAcknowledgement(endpoint, receiveBuffer, command.code, command.tries, result.errorCode,
-                                          link.controllerNetworkAddress, notifier, waitsLetExchangeRun);
+                                          link.controllerNetworkAddress, notifier, handOff);
     CountAwaitOutcome(link.statistics, result.outcome);
     return result;
 }

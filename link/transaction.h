@@ -16,6 +16,11 @@ struct AcknowledgedCommand {
     unsigned pauseMilliseconds = 0;  // before the wait begins
 };
 
+// The command of code with the wait the link gives it (base/link_waits.h).
+inline AcknowledgedCommand CommandWithWait(std::uint32_t code, const AcknowledgementWait& wait) {
+    return {code, wait.tries, wait.pauseMilliseconds};
+}
+
 struct TransactionResult {
     AwaitResult outcome;
     std::uint32_t errorCode;  // the controller's, when it answered; else 0
@@ -35,6 +40,6 @@ struct TransactionResult {
 // its endpoint; only the endpoint's sockets change.
 TransactionResult SendAcknowledged(const LinkRecord& link, const AcknowledgedCommand& command,
                                    wire::ConstBytes datagram, std::uint8_t* receiveBuffer, Notifier& notifier,
-                                   ExchangeHandOff& waitsLetExchangeRun);
+                                   ExchangeHandOff& handOff);
 
 }  // namespace trelk

@@ -12,6 +12,11 @@ bool ReadCounterFrequency(double& ticksPerSecond);
 
 void SleepMilliseconds(unsigned milliseconds);
 
+// Gives back what sleeps and waits asked of the system to end on time (Windows:
+// the 1 ms system timer, which costs every process power while held); the next
+// sleep or wait asks again. Nothing to give back elsewhere.
+void ReleaseFineTimer();
+
 // Wall-clock time of day as "HH:MM:SS" (local time) into text, which holds at least 9 bytes.
 void FormatTimeOfDay(char* text, unsigned size);
 

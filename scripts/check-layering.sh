@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the library's folders include each other only downwards:
-#   api -> commands, status, config -> link -> base -> platform
+#   api -> orchestration -> commands, status, config -> link -> base -> platform
 # (commands, status and config are siblings and do not include each other; the public
 # header include/ may be included from anywhere). Prints the folder include graph
 # with edge counts, and fails on an edge against that order or on a cycle.
@@ -8,12 +8,12 @@
 # platform/posix/ and platform/win32/: every other folder of the library, and the
 # platform headers they include, name no header with a ".h" (the standard C++
 # headers have none; the public C header is exempt). The default context (the one
-# global) is named only in api/, where its export shims are.
+# global) is named only by the export shims in api/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-folders=(api commands status config link base platform)
-declare -A rank=([api]=4 [commands]=3 [status]=3 [config]=3 [link]=2 [base]=1 [platform]=0)
+folders=(api orchestration commands status config link base platform)
+declare -A rank=([api]=5 [orchestration]=4 [commands]=3 [status]=3 [config]=3 [link]=2 [base]=1 [platform]=0)
 
 declare -A edges=()
 for from in "${folders[@]}"; do
@@ -35,7 +35,7 @@ report() {
 for edge in "${!edges[@]}"; do
     read -r from to <<<"$edge"
     if [ "${rank[$to]}" -ge "${rank[$from]}" ]; then
-        echo "layering: $from includes $to (${edges[$edge]} lines), against the order api > commands, status, config > link > base > platform"
+        echo "layering: $from includes $to (${edges[$edge]} lines), against the order api > orchestration > commands, status, config > link > base > platform"
         failed=1
     fi
 done
@@ -68,13 +68,27 @@ while IFS= read -r line; do
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*\.h>' "${folders[@]}" \
              --include='*.h' --include='*.cpp' --exclude-dir=posix --exclude-dir=win32 || true)
 
-# The default context is reached by its export shims in api/ only: below them every
-# operation takes the state, the notifier and the hand-off it works with.
+# The default context is reached by the export shims only (api/exports*.cpp and the
+# shim headers api/export_shim.h, api/export_guard.h, api/context_export.h; it is
+# made in base/library.cpp): below them every operation takes the state, the
+# notifier and the hand-off it works with. The default context's conveniences for
+# tests (State(), Notifications(), a post without a notifier) live in tests/support/.
+export_shims='^api/(exports[a-z_]*\.cpp|export_shim\.h|export_guard\.h|context_export\.h):|^base/library\.(h|cpp):'
 while IFS= read -r line; do
-    echo "layering: the default context reached below the export shims: $line"
+    echo "layering: the default context reached outside the export shims: $line"
     failed=1
-done < <(grep -rnE '\b(TheLibrary|State|Notifications)\(\)|\bPostNotification\("' link commands status config base \
-             --include='*.h' --include='*.cpp' | grep -vE '^base/(library\.(h|cpp)|controller_state\.h|notifications\.h):' || true)
+done < <(grep -rnE '\bTheLibrary\b' "${folders[@]}" --include='*.h' --include='*.cpp' | grep -vE "$export_shims" || true)
+while IFS= read -r line; do
+    echo "layering: a test convenience of the default context in the library (tests/support/ holds them): $line"
+    failed=1
+done < <(grep -rnE '\b(State|Notifications)\(\)|\bPostNotification\("' "${folders[@]}" --include='*.h' --include='*.cpp' || true)
+
+# The hand-off has one name wherever an operation takes it.
+while IFS= read -r line; do
+    echo "layering: the hand-off parameter is named handOff: $line"
+    failed=1
+done < <(grep -rnE 'ExchangeHandOff&[[:space:]]+[A-Za-z_]+' "${folders[@]}" --include='*.h' --include='*.cpp' |
+             grep -vE 'ExchangeHandOff&[[:space:]]+(handOff|operator)\b' || true)
 
 total=0
 for edge in "${!edges[@]}"; do total=$(( total + edges[$edge] )); done
@@ -83,6 +97,6 @@ if [ "$failed" -ne 0 ]; then
     echo "layering: FAILED"
     exit 1
 fi
-echo "layering: ${#edges[@]} folder edges, $total #include lines, all downwards, no cycle; OS headers only in platform/posix and platform/win32; the default context only in api/"
+echo "layering: ${#edges[@]} folder edges, $total #include lines, all downwards, no cycle; OS headers only in platform/posix and platform/win32; the default context only in the export shims"
 [ "${1:-}" = "--graph" ] && report
 exit 0

@@ -24,8 +24,11 @@ packages=(
     # replacements of the Windows fonts (without them every face is the Linux one).
     xvfb xauth fonts-wine
     # The release zip (scripts/package-windows.sh): the import library in the
-    # Windows compiler's format, and the tests' consumer built in that format.
-    zip unzip python3 llvm clang lld
+    # Windows compiler's format, and the tests' consumer built in that format by
+    # clang in the Windows compiler's driver mode (clang --driver-mode=cl, the
+    # clang-cl of Debian's clang-14), linked by lld-link; pip installs the wheels
+    # for a Windows platform; osslsigncode signs when a certificate is given.
+    zip unzip python3 python3-pip llvm clang lld osslsigncode
 )
 missing=()
 for package in "${packages[@]}"; do installed "$package" || missing+=("$package"); done

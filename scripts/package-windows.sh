@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Windows release: builds both Windows targets and writes
 # build/dist/TRELKMotionControlAPI-<version>-windows.zip with
+#   README.txt (use, and the licences of what is linked in statically)
 #   include/TRELKMotionControlAPI.h
+<<<<<<< HEAD
 #   x64/ and x86/, each: TRELKMotionControlAPI.dll (with its version resource),
 #     TRELKMotionControlAPI.lib (import library for the Windows compiler's linker,
 #     made by llvm-dlltool from the module definition; on x86 it maps the decorated
@@ -11,6 +13,25 @@
 #     README.txt (use, and the licences of what is linked in statically);
 #   Trelk.MotionControl.<version>.nupkg, the .NET package with both DLLs
 #     (scripts/package-dotnet.sh; it needs the .NET SDK and the ci build's Linux library).
+=======
+#   cmake/ the CMake package (find_package(TRELKMotionControlAPI) with the Windows
+#     compiler and with mingw-w64)
+#   examples/ app.c of README.txt and a minimal CMake project building it
+#   python/ the trelk package as a wheel per architecture, the DLL inside
+#   x64/ and x86/, each: TRELKMotionControlAPI.dll (with its version resource) and
+#     TRELKMotionControlAPI.dll.debug (its debugging information, DWARF, linked by
+#     .gnu_debuglink), TRELKMotionControlAPI.lib (import library for the Windows
+#     compiler's linker, made by llvm-dlltool from the module definition; on x86 it
+#     maps the decorated __stdcall names to the plain exports),
+#     libTRELKMotionControlAPI.dll.a (mingw), TRELKMotionControlAPI.def,
+#     trelkctl.exe, trelk-sim.exe, TRELKMotionAPI_Sample.exe (when the build has
+#     that program; each with version resource, icon and manifest), trelkConfig.xml.
+# With TRELK_SIGN_CERTIFICATE (a PKCS#12 file with the owner's code-signing
+# certificate and key; its password in TRELK_SIGN_PASSWORD, a time-stamping server
+# in TRELK_SIGN_TIMESTAMP_URL if wanted) every DLL and program is signed by
+# osslsigncode before it is packed; without it nothing is signed. TRELK_WINDOWS_DIST
+# names another folder for the zip.
+>>>>>>> main
 # Prints the zip's path as its last line.
 #   scripts/package-windows.sh
 set -euo pipefail
@@ -23,7 +44,7 @@ jobs=$(nproc)
 
 version=$(sed -nE 's/^project\(TRELKMotionControlAPI VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "package-windows: no project version in CMakeLists.txt" >&2; exit 1; }
-dist=$source_dir/build/dist
+dist=${TRELK_WINDOWS_DIST:-$source_dir/build/dist}
 zip_file=$dist/TRELKMotionControlAPI-$version-windows.zip
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -64,7 +85,12 @@ package_target() {
     cmake --build --preset "windows-$target" -j "$jobs" --target "${targets[@]}"
 
     mkdir -p "$out"
+    # The debugging information beside the DLL, which names it (.gnu_debuglink).
+    "$target-w64-mingw32-objcopy" --only-keep-debug "$build/TRELKMotionControlAPI.dll" \
+        "$out/TRELKMotionControlAPI.dll.debug"
     "$strip" --strip-unneeded -o "$out/TRELKMotionControlAPI.dll" "$build/TRELKMotionControlAPI.dll"
+    (cd "$out" && "$target-w64-mingw32-objcopy" --add-gnu-debuglink=TRELKMotionControlAPI.dll.debug \
+        TRELKMotionControlAPI.dll)
     cp "$build/libTRELKMotionControlAPI.dll.a" "$out/"
     local definition
     definition=$(module_definition "$target")
@@ -81,8 +107,25 @@ package_target() {
         missing+=("$folder/$SAMPLE.exe")
     fi
     cp "$source_dir/sample/trelkConfig.xml" "$out/"
-    cp "$stage/README.txt" "$out/"
+    local file
+    for file in "$out"/*.dll "$out"/*.exe; do sign "$file"; done
+    python3 scripts/windows-zip/python-wheel.py python/trelk python/README.md "$version" "$wheel_tag" \
+        "$out/TRELKMotionControlAPI.dll" "$stage/python" >/dev/null
 }
+
+# Code signing with the owner's certificate, when one is given.
+sign() {
+    [ -n "${TRELK_SIGN_CERTIFICATE:-}" ] || return 0
+    local timestamp=()
+    [ -z "${TRELK_SIGN_TIMESTAMP_URL:-}" ] || timestamp=(-ts "$TRELK_SIGN_TIMESTAMP_URL")
+    osslsigncode sign -pkcs12 "$TRELK_SIGN_CERTIFICATE" -pass "${TRELK_SIGN_PASSWORD:-}" -h sha256 \
+        -n "TRELK Motion Control API" "${timestamp[@]}" -in "$1" -out "$1.signed" >/dev/null
+    mv "$1.signed" "$1"
+}
+if [ -n "${TRELK_SIGN_CERTIFICATE:-}" ] && ! command -v osslsigncode >/dev/null; then
+    echo "package-windows: TRELK_SIGN_CERTIFICATE is set but osslsigncode is not installed" >&2
+    exit 1
+fi
 
 {
     sed "s/@VERSION@/$version/" scripts/windows-zip/README.txt.in
@@ -91,11 +134,15 @@ package_target() {
         /usr/share/doc/mingw-w64-common/copyright /usr/share/doc/libpugixml-dev/copyright
 } | sed 's/$/\r/' >"$stage/README.txt"
 
-mkdir -p "$stage/include"
+mkdir -p "$stage/include" "$stage/cmake" "$stage/examples" "$stage/python"
 cp include/TRELKMotionControlAPI.h "$stage/include/"
-package_target x86_64 x64 i386:x86-64
-package_target i686 x86 i386
-rm "$stage/README.txt"
+cp scripts/windows-zip/cmake/TRELKMotionControlAPIConfig.cmake "$stage/cmake/"
+sed -e "s/@VERSION@/$version/" -e "s/@MAJOR@/${version%%.*}/" \
+    scripts/windows-zip/cmake/TRELKMotionControlAPIConfigVersion.cmake.in \
+    >"$stage/cmake/TRELKMotionControlAPIConfigVersion.cmake"
+cp scripts/windows-zip/examples/app.c scripts/windows-zip/examples/CMakeLists.txt "$stage/examples/"
+wheel_tag=win_amd64 package_target x86_64 x64 i386:x86-64
+wheel_tag=win32 package_target i686 x86 i386
 
 # The .NET package carries the DLLs just built (and the ci build's Linux library).
 cmake --preset ci >/dev/null
@@ -105,7 +152,11 @@ cp "$nupkg" "$stage/"
 
 mkdir -p "$dist"
 rm -f "$zip_file"
+<<<<<<< HEAD
 (cd "$stage" && zip -q -r -X "$zip_file" include x64 x86 "$(basename "$nupkg")")
+=======
+(cd "$stage" && zip -q -r -X "$zip_file" README.txt include cmake examples python x64 x86)
+>>>>>>> main
 if [ ${#missing[@]} -gt 0 ]; then
     echo "package-windows: not in the zip, as no Windows build has the $SAMPLE target yet: ${missing[*]}" >&2
 fi

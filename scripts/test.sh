@@ -5,6 +5,7 @@
 #
 # The stages: the missing Debian packages installed (this machine's, the cross
 # targets' libraries, the Windows builds'), the folders' include graph checked, the
+# repository paths that the documents and comments name checked, the
 # warnings-as-errors build (ci preset); then, side by side as far as the cores allow
 # (TRELK_STAGES at once, default: the number of cores, from 3 to 6), each stage a
 # script of its own: the ci suite, the Python binding, the dissector, the Debian
@@ -22,7 +23,10 @@ case ${1:-} in
         jobs=$(nproc)
         cmake --preset ci >/dev/null
         cmake --build --preset ci -j "$jobs"
-        exec ctest --preset ci -j "$jobs" --label-exclude slow
+        status=0
+        ctest --preset ci -j "$jobs" --label-exclude slow || status=$?
+        scripts/report-quick-set.sh build/ci
+        exit "$status"
         ;;
     "") ;;
     *) echo "usage: scripts/test.sh [--quick]" >&2; exit 64 ;;
@@ -46,6 +50,7 @@ record() { names+=("$1"); seconds+=("$2"); results+=("$3"); }
 
 summary() {
     echo
+    [ -f "$logs/quick-set.txt" ] && cat "$logs/quick-set.txt"
     echo "== stage times (wall clock; $cores cores, up to $at_once stages at once, $TRELK_JOBS jobs each)"
     local i
     for i in "${!names[@]}"; do
@@ -124,6 +129,7 @@ start_stage() {
 run_stage dependencies bash -c \
     'scripts/install-deps.sh && scripts/install-deps-cross.sh && scripts/install-deps-windows.sh'
 run_stage layering scripts/check-layering.sh
+run_stage paths scripts/check-paths.py
 run_stage ci-build bash -c 'cmake --preset ci && cmake --build --preset ci -j "$(nproc)"'
 
 # ---- then side by side, the longest first --------------------------------------------
@@ -138,7 +144,9 @@ start_stage sanitize scripts/test-sanitize.sh
 start_stage bigendian scripts/test-cross.sh bigendian
 start_stage aarch64 scripts/test-cross.sh aarch64
 start_stage armhf scripts/test-cross.sh armhf
-start_stage ci-tests ctest --preset ci -j "$TRELK_JOBS"
+# The ci suite, then the report of quick-set tests that took a second or more.
+start_stage ci-tests bash -c 'status=0; ctest --preset ci -j "$TRELK_JOBS" || status=$?
+    scripts/report-quick-set.sh build/ci | tee build/test-logs/quick-set.txt; exit "$status"'
 start_stage python scripts/test-python.sh build/ci
 # The .NET package: packed, its xunit suite, examples and a consumer of the nupkg against trelk-sim.
 start_stage dotnet scripts/test-dotnet.sh build/ci

@@ -71,8 +71,7 @@ ResultCode IsMoving(const ControllerState& state, std::uint32_t axis, std::uint8
 ResultCode GetAxisPosition(ControllerState& state, std::uint32_t axis, double* value) {
     if (!state.link.online) return RESULT_OFFLINE;
     if (!AxisInRange(axis)) return RESULT_INVALID_ARGUMENT;
-    float& countsPerUnit = state.config.axisConfig[axis].CountsPerUnit;
-    if (countsPerUnit == 0.0f) countsPerUnit = 1.0f;  // also catches -0.0
+    const float countsPerUnit = MendCountsPerUnit(state.config.axisConfig[axis]);
     *value = static_cast<double>(state.status.image.position[axis]) / static_cast<double>(countsPerUnit);
     return RESULT_OK;
 }

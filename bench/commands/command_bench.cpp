@@ -9,6 +9,7 @@
 #include "bench/support/raw_peer.h"
 #include "bench/support/simulated_controller.h"
 #include "sim/simulator.h"
+#include "tests/support/default_context.h"
 
 using namespace trelk;
 using trelk::bench::Datagram;

@@ -12,6 +12,7 @@
 #include "bench/support/simulated_controller.h"
 #include "platform/clock.h"
 #include "sim/simulator.h"
+#include "tests/support/default_context.h"
 
 using namespace trelk;
 using trelk::bench::Datagram;

@@ -19,6 +19,7 @@
 #include "base/controller_state.h"
 #include "bench/support/simulated_controller.h"
 #include "sim/simulator.h"
+#include "tests/support/default_context.h"
 
 using namespace trelk;
 using namespace trelk::bench;

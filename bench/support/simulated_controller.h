@@ -7,6 +7,7 @@
 #include "TRELKMotionControlAPI.h"
 #include "base/controller_state.h"
 #include "sim/simulator.h"
+#include "tests/support/default_context.h"
 
 namespace trelk::bench {
 

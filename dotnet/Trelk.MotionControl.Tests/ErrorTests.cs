@@ -19,7 +19,7 @@ public class ErrorTests
     public void A_missing_configuration_raises_TrelkConfigException()
     {
         var error = Assert.Throws<TrelkConfigException>(() => new Controller("/nonexistent/trelkConfig.xml"));
-        Assert.Equal("zelxAPILoadXMLConfig", error.Operation);
+        Assert.Equal("zelxAPILoadXMLConfigUTF8", error.Operation);
         Assert.NotNull(error.Text);
     }
 

@@ -84,8 +84,9 @@ namespace Trelk.MotionControl
             try
             {
                 context.Command("zelxAPIInitialize", NativeMethods.zelxAPIInitialize);
-                byte[] path = NativeText.Encode(configurationPath);
-                context.Command("zelxAPILoadXMLConfig", h => NativeMethods.zelxAPILoadXMLConfig(h, path));
+                // In UTF-8: any file name, also one outside Windows's ANSI code page.
+                byte[] path = NativeText.EncodeUtf8(configurationPath);
+                context.Command("zelxAPILoadXMLConfigUTF8", h => NativeMethods.zelxAPILoadXMLConfigUTF8(h, path));
                 softLimits = AxisSoftLimits.Read(configurationPath);
                 Connect();
                 lock (Open) Open.Add(this);
@@ -189,7 +190,7 @@ namespace Trelk.MotionControl
 
         private void Connect()
         {
-            byte[] filter = NativeText.Encode(options.SerialFilter);
+            byte[] filter = NativeText.EncodeUtf8(options.SerialFilter);
             DateTime deadline = DateTime.UtcNow + options.ConnectTimeout;
             while (true)
             {

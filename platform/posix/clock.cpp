@@ -17,6 +17,8 @@ bool ReadCounterFrequency(double& ticksPerSecond) {
     return true;
 }
 
+void ReleaseFineTimer() {}
+
 void SleepMilliseconds(unsigned milliseconds) {
     timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1'000'000L};
     // A signal (the console's quit events) must not shorten a protocol pause.

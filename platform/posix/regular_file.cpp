@@ -33,7 +33,8 @@ FileRead Unreadable(std::string& reason, int error) {
 
 }  // namespace
 
-FileRead ReadRegularFile(const char* path, std::size_t limit, std::vector<char>& contents, std::string& reason) {
+FileRead ReadRegularFile(const char* path, PathEncoding, std::size_t limit, std::vector<char>& contents,
+                         std::string& reason) {
     contents.clear();
     reason.clear();
     // O_NONBLOCK: opening a fifo for reading would otherwise wait for a writer.

@@ -21,6 +21,8 @@ bool ReadCounterFrequency(double& ticksPerSecond) {
     return true;
 }
 
+void ReleaseFineTimer() { win32::EndFineTimer(); }
+
 void SleepMilliseconds(unsigned milliseconds) {
     win32::UseFineTimer();
     ::Sleep(milliseconds);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/bounded_read.h"
+#include "platform/win32/wide_path.h"
 
 namespace trelk::platform {
 
@@ -25,17 +26,6 @@ private:
     HANDLE handle_;
 };
 
-// A Windows program's narrow paths are in the ANSI code page, as the C run-time's
-// fopen takes them.
-bool WidePath(const char* path, std::wstring& wide) {
-    const int length = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
-    if (length <= 0) return false;
-    wide.resize(static_cast<std::size_t>(length));
-    if (::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, wide.data(), length) != length) return false;
-    wide.pop_back();  // the terminator, which wstring keeps on its own
-    return true;
-}
-
 FileRead Unreadable(std::string& reason, DWORD error) {
     reason = std::system_category().message(static_cast<int>(error));
     // The system's words end with a full stop and a line break.
@@ -44,11 +34,16 @@ FileRead Unreadable(std::string& reason, DWORD error) {
 }
 }  // namespace
 
-FileRead ReadRegularFile(const char* path, std::size_t limit, std::vector<char>& contents, std::string& reason) {
+FileRead ReadRegularFile(const char* path, PathEncoding encoding, std::size_t limit, std::vector<char>& contents,
+                         std::string& reason) {
     contents.clear();
     reason.clear();
     std::wstring wide;
-    if (!WidePath(path, wide)) return Unreadable(reason, ERROR_INVALID_NAME);
+    if (!win32::WidePath(path, encoding, wide)) {
+        // A UTF-8 path that is not UTF-8 is the caller's mistake, not the system's.
+        if (encoding == PathEncoding::Utf8) return FileRead::NotText;
+        return Unreadable(reason, ERROR_INVALID_NAME);
+    }
     // Others may read while the file is open, not write: a file being written is
     // refused rather than read half-way. Backup semantics let a folder open, so
     // that it is told apart below. Opening a pipe or a device never waits.

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <timeapi.h>
 
+#include <mutex>
+
 namespace trelk::platform::win32 {
 
 void StartSocketLayer() {
@@ -16,9 +18,27 @@ void StartSocketLayer() {
     (void)started;  // a failure shows up as sockets that cannot be created
 }
 
+namespace {
+// Every timeBeginPeriod is paired with one timeEndPeriod, whichever threads sleep
+// and dispose.
+std::mutex fineTimerLock;
+bool fineTimerHeld = false;
+}  // namespace
+
 void UseFineTimer() {
-    static const bool fine = ::timeBeginPeriod(1) == TIMERR_NOERROR;
-    (void)fine;
+    const std::lock_guard<std::mutex> lock(fineTimerLock);
+    if (!fineTimerHeld) fineTimerHeld = ::timeBeginPeriod(1) == TIMERR_NOERROR;
+}
+
+void EndFineTimer() {
+    const std::lock_guard<std::mutex> lock(fineTimerLock);
+    if (fineTimerHeld) ::timeEndPeriod(1);
+    fineTimerHeld = false;
+}
+
+bool FineTimerHeld() {
+    const std::lock_guard<std::mutex> lock(fineTimerLock);
+    return fineTimerHeld;
 }
 
 }  // namespace trelk::platform::win32

@@ -9,6 +9,7 @@ for the exchange only for the moment of one exchange, before it reads its
 notifications: by then the exchange has taken its own out of the library."""
 
 import ctypes
+import os
 import threading
 import time
 from collections import deque
@@ -175,7 +176,7 @@ class Api:
             self._function("zelAPIGetLastNotification")(buffer, ctypes.byref(length))
             if length.value <= 0:
                 break
-            batch.append(buffer.raw[: length.value].decode("utf-8", "replace").rstrip("\n"))
+            batch.append(buffer.raw[: length.value].decode(_library.TEXT_ENCODING, "replace").rstrip("\n"))
         batch.reverse()
         return batch
 
@@ -199,7 +200,10 @@ class Api:
         self.call("zelAPIInitialize")
 
     def load_config(self, path):
-        self.call("zelAPILoadXMLConfig", str(path).encode())
+        """Loads the machine configuration at path (str, bytes or a path object). The
+        name travels as the library reads it: through the UTF-8 load, as the file
+        system's bytes (os.fsencode: UTF-8 on Windows, the name's own bytes on POSIX)."""
+        self.call("zelAPILoadXMLConfigUTF8", os.fsencode(path))
 
     def download_config(self):
         self.call("zelAPIDownloadConfig")

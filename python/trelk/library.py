@@ -13,6 +13,10 @@ from pathlib import Path
 
 ENVIRONMENT_VARIABLE = "TRELK_LIBRARY"
 
+# The encoding of the library's texts (notifications): the ANSI code page on
+# Windows, UTF-8 elsewhere.
+TEXT_ENCODING = "mbcs" if sys.platform.startswith("win") else "utf-8"
+
 # Room the exports write into without being told the size of the buffer.
 VERSION_BUFFER = 5
 SERIAL_BUFFER = 9
@@ -66,6 +70,7 @@ PROTOTYPES = (
     ("zelAPIGetLastNotification", (_buffer, _p_i32)),
     # Configuration
     ("zelAPILoadXMLConfig", (_text,)),
+    ("zelAPILoadXMLConfigUTF8", (_text,)),
     ("zelAPIDownloadConfig", ()),
     # Connection
     ("zelAPIConnect", (_text, _i32, _i32)),

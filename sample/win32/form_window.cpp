@@ -8,6 +8,7 @@
 #include "sample/win32/control_ids.h"
 #include "sample/win32/indicator_box.h"
 #include "sample/win32/press_release_hook.h"
+#include "sample/win32/screen_scale.h"
 
 namespace trelk::sample::win32 {
 
@@ -50,7 +51,7 @@ bool FormWindow::Create(HINSTANCE instance) {
     // the laid-out client area.
     constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
     constexpr DWORD exStyle = WS_EX_DLGMODALFRAME;
-    RECT frame{0, 0, TwipsToPixels(WINDOW_WIDTH_TWIPS), TwipsToPixels(WINDOW_HEIGHT_TWIPS)};
+    RECT frame{0, 0, TwipsToScreenPixels(WINDOW_WIDTH_TWIPS), TwipsToScreenPixels(WINDOW_HEIGHT_TWIPS)};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     window_ = CreateWindowExA(exStyle, WINDOW_CLASS, WINDOW_CAPTION, style, CW_USEDEFAULT, CW_USEDEFAULT,
                               frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);

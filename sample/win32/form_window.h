@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,7 +35,11 @@ private:
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     void MakeControls(HINSTANCE instance);
     HWND MakeControl(const LayoutRow& row, HINSTANCE instance);
-    HFONT Font(FontSize size);
+    // The layout's face at size; narrowerPercent narrows it further (100: the face's
+    // semi-condensed width).
+    HFONT Font(FontSize size, int narrowerPercent = 100);
+    // The font of a label, narrowed until its caption fits its place (as wrapped lines).
+    HFONT FittedFont(const LayoutRow& row);
     HWND Child(Control control) const { return controls_[Index(control)]; }
     std::vector<HWND>& Boxes(Control group) { return group == Control::digitalInputLED ? inputBoxes_ : outputBoxes_; }
     static COLORREF ColourOf(Shade shade);
@@ -55,7 +60,7 @@ private:
     std::array<HWND, CONTROL_COUNT> controls_{};
     std::vector<HWND> inputBoxes_;
     std::vector<HWND> outputBoxes_;
-    std::map<std::pair<int, bool>, HFONT> fonts_;  // by height in pixels and boldness
+    std::map<std::tuple<int, bool, int>, HFONT> fonts_;  // by height in pixels, boldness and narrowing
     // The arm button's face; the system's button face until the first arm or disarm.
     std::optional<COLORREF> armFace_;
     FormLogic logic_;

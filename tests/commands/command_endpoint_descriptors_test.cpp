@@ -1,7 +1,8 @@
 // The command endpoint when the process runs out of descriptors: a POSIX matter.
 #include "link/protocol.h"
-#include "tests/commands/armed_controller_test.h"
+#include "tests/support/armed_controller_test.h"
 #include "tests/support/controller_fixture.h"
+#include "tests/support/default_context.h"
 #include "tests/support/descriptors_left.h"
 
 using namespace trelk;

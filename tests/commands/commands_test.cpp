@@ -7,8 +7,10 @@
 #include <set>
 
 #include "base/wire.h"
-#include "tests/commands/armed_controller_test.h"
+#include "tests/support/armed_controller_test.h"
 #include "tests/support/controller_fixture.h"
+#include "tests/support/default_context.h"
+#include "tests/support/short_waits.h"
 
 using namespace trelk;
 using namespace trelk::test;
@@ -165,6 +167,7 @@ TEST_F(Commands, SilenceIsNoResponseAfterTheAwaitsOwnText) {
 // The answers carry no command number: an answer that already waits on the command
 // endpoint when a command starts (one the network repeated, say) must not be taken
 // for the answer to that command.
+// slow: waits out unanswered commands
 TEST_F(Commands, LateAnswerIsNotTakenForTheNextCommand) {
     struct Case {
         const char* name;
@@ -195,6 +198,7 @@ TEST_F(Commands, LateAnswerIsNotTakenForTheNextCommand) {
 // command only once the second has arrived, and never answers the second. The
 // answer goes to the port the first came from, so the second must come from
 // another one and give no response; the controller carried out only the first.
+// slow: waits out sixteen unanswered commands
 TEST_F(Commands, AnswerArrivingWhileTheNextCommandWaitsIsNotTakenForIt) {
     struct Case {
         const char* name;
@@ -204,6 +208,11 @@ TEST_F(Commands, AnswerArrivingWhileTheNextCommandWaitsIsNotTakenForIt) {
         std::function<int()> lastCarriedOut;   // which of them the controller carried out; null: not seen
     };
     for (std::uint32_t axis = 1; axis <= 3; ++axis) State().config.axisConfig[axis].HomeSensorInput = 5;
+    // Each case waits out two unanswered commands: the records and the homing as
+    // long as any other command (the waits are not this test's subject).
+    State().link.waits = WithoutPauses();
+    State().link.waits.axisRecord.tries = State().link.waits.motion.tries;
+    State().link.waits.homing.tries = State().link.waits.motion.tries;
     const Case cases[] = {
         {"move", 0xD032, true, [](int n) { return zelCmdExecuteMove(0, n, 600.0, 100.0, 4, n); },
          [this] { return simulator->SequenceId(0); }},
@@ -521,4 +530,13 @@ TEST_F(MotionEndToEnd, MovesReachTheirTargetsInUserUnits) {
     zelStatusGetMotionSequenceID(0, &sequence);
     EXPECT_EQ(sequence, 43);
     EXPECT_EQ(simulator->Position(0), 150);
+}
+
+// The tries come from the link's waits: more of them than the library ships with
+// take an answer that comes later than those would have waited.
+TEST_F(Commands, TheWaitsOfTheLinkSetHowLongACommandWaitsForItsAnswer) {
+    simulator->SetLatency(std::chrono::milliseconds(300));
+    State().link.waits.motion.tries = 10000;
+    EXPECT_EQ(zelCmdExecuteMove(0, 1.0, 600.0, 100.0, 4, 1), RESULT_OK) << JoinedNotifications();
+    simulator->SetLatency(std::chrono::microseconds(0));
 }

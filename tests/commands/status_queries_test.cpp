@@ -8,6 +8,7 @@
 
 #include "TRELKMotionControlAPI.h"
 #include "base/controller_state.h"
+#include "tests/support/default_context.h"
 
 using namespace trelk;
 

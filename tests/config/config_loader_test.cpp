@@ -15,6 +15,7 @@
 #include "base/controller_state.h"
 #include "tests/config/config_files.h"
 #include "tests/config/config_records_view.h"
+#include "tests/support/default_context.h"
 #include "tests/support/notification_reader.h"
 #include "tests/support/system_reason.h"
 

@@ -6,6 +6,7 @@
 
 #include "TRELKMotionControlAPI.h"
 #include "base/controller_state.h"
+#include "tests/support/default_context.h"
 #include "tests/support/fuzz_inputs.h"
 #include "tests/support/notification_reader.h"
 

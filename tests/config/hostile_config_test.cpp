@@ -8,6 +8,7 @@
 #include "TRELKMotionControlAPI.h"
 #include "base/controller_state.h"
 #include "tests/config/config_files.h"
+#include "tests/support/default_context.h"
 #include "tests/support/notification_reader.h"
 
 using trelk::State;

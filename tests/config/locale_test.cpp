@@ -9,6 +9,7 @@
 #include "base/controller_state.h"
 #include "config/number_text.h"
 #include "tests/config/config_files.h"
+#include "tests/support/default_context.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "link/reply_check.h"
 #include "link/udp_endpoint.h"
 #include "platform/udp_socket.h"
+#include "tests/support/default_context.h"
 #include "tests/support/notification_reader.h"
 #include "tests/support/private_network.h"
 

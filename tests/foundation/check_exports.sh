@@ -4,7 +4,7 @@ set -euo pipefail
 library=$1
 header=$2
 exported=$(nm -D --defined-only "$library" | awk '{print $3}' | sort)
-declared=$(grep -oE 'TRELK_CALL (zel[A-Za-z]+)\(' "$header" | sed -E 's/TRELK_CALL (zel[A-Za-z]+)\(/\1/' | sort)
+declared=$(grep -oE 'TRELK_CALL (zel[A-Za-z0-9]+)\(' "$header" | sed -E 's/TRELK_CALL (zel[A-Za-z0-9]+)\(/\1/' | sort)
 count=$(echo "$exported" | wc -l)
 if [ "$exported" != "$declared" ]; then
     echo "exported and declared functions differ:"

@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include "TRELKMotionControlAPI.h"
+#include "base/library.h"
 #include "base/notifications.h"
 #include "platform/console.h"
+#include "tests/support/default_context.h"
 
 namespace {
 
@@ -98,6 +100,7 @@ TEST(Console, OpeningTwiceKeepsOneConsoleAndOneQuitEvent) {
 
 TEST(Console, WritesHaveNoEffectAfterDispose) {
     CapturedStdout out;
+    trelk::State().link.waits.disposePauseMilliseconds = 0;  // offline: nothing was sent to wait for
     zelAPIOpenConsole();
     zelAPIDispose();
     zelAPIInitialize();
@@ -110,3 +113,22 @@ TEST(Console, WritesHaveNoEffectAfterDispose) {
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(length)), "TRELK Motion Control API (v1.01) Initialized");
 }
 
+
+// The console is handed to a notifier, not reached from it: one made on its own
+// echoes nowhere while the process's console is open, and echoes to the console it
+// is given.
+TEST(Console, ANotifierEchoesOnlyToTheConsoleItWasHanded) {
+    CapturedStdout out;
+    ASSERT_EQ(zelAPIOpenConsole(), RESULT_OK);
+    trelk::Notifier alone;
+    trelk::PostNotification(alone, "%s", "kept in its own ring only");
+    trelk::Notifier handed("[own]", &trelk::TheProcessConsole());
+    trelk::PostNotification(handed, "%s", "echoed with its label");
+    const std::string text = out.Text();
+    EXPECT_EQ(text.find("kept in its own ring only"), std::string::npos) << text;
+    EXPECT_NE(text.find("] [own] echoed with its label\n"), std::string::npos) << text;
+    char buffer[1024];
+    std::int32_t length = 0;
+    trelk::ReadLastNotification(alone, buffer, &length);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(length)), "kept in its own ring only");
+}

@@ -10,6 +10,7 @@
 #include "TRELKMotionControlAPI.h"
 #include "base/controller_state.h"
 #include "platform/clock.h"
+#include "tests/support/default_context.h"
 #include "tests/support/notification_reader.h"
 
 using trelk::test::DrainNotifications;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/notifications.h"
+#include "tests/support/default_context.h"
 
 using trelk::NotificationRing;
 using trelk::PostToRing;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "TRELKMotionControlAPI.h"
+#include "tests/support/default_context.h"
 #include "tests/support/notification_reader.h"
 
 using trelk::test::DrainNotifications;
@@ -100,6 +101,7 @@ TEST_F(OfflineExports, QueriesThatAnswerAlsoWhenOffline) {
 }
 
 TEST_F(OfflineExports, DisposeWhenNeverConnectedPostsArmRefusalAndOffline) {
+    trelk::State().link.waits.disposePauseMilliseconds = 0;  // nothing was sent to wait for
     EXPECT_EQ(zelAPIDispose(), RESULT_OK);
     EXPECT_EQ(DrainNotifications(), (std::vector<std::string>{OFFLINE_ARM, "TRELK is offline"}));
 }

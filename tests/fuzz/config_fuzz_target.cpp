@@ -11,6 +11,7 @@
 
 #include "TRELKMotionControlAPI.h"
 #include "base/controller_state.h"
+#include "tests/support/default_context.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "base/wire.h"
 #include "link/discovery.h"
 #include "link/serial_filter.h"
+#include "tests/support/default_context.h"
 
 namespace {
 constexpr std::size_t PREFIX = 16;

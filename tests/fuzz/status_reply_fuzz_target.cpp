@@ -15,6 +15,7 @@
 #include "link/disarm_report.h"
 #include "link/reply_check.h"
 #include "link/status_codec.h"
+#include "tests/support/default_context.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "sim/protocol.h"
+#include "tests/support/armed_controller_test.h"
 #include "tests/support/controller_fixture.h"
+#include "tests/support/default_context.h"
 
 using namespace trelk;
 using namespace trelk::test;
@@ -27,16 +29,7 @@ bool Zero(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t 
                        [](std::uint8_t byte) { return byte == 0; });
 }
 
-class ClearedDatagrams : public LinkTest {
-protected:
-    void SetUp() override {
-        LinkTest::SetUp();
-        sim::Options options;
-        options.watchdogFloor = std::chrono::milliseconds(0);
-        StartSimulator(options);
-        Connect();
-    }
-};
+using ClearedDatagrams = UnwatchedLinkTest;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "sim/protocol.h"
 #include "tests/support/controller_fixture.h"
+#include "tests/support/default_context.h"
 
 using namespace trelk;
 using namespace trelk::test;

@@ -1,5 +1,7 @@
 // Connecting end to end: discovery, session, configuration download.
 #include "tests/support/controller_fixture.h"
+#include "tests/support/default_context.h"
+#include "tests/support/short_waits.h"
 
 using namespace trelk;
 using namespace trelk::test;
@@ -101,6 +103,7 @@ class UnconfiguredSession : public LinkTest {
 protected:
     void SetUp() override {
         LinkTest::SetUp();
+        State().link.waits = WithoutPauses();  // twenty download attempts and their disarms
         StartSimulator();
         simulator->RefuseNth(0xD027, 0, 12);
         ASSERT_EQ(zelAPIConnect("", 10, 2000), RESULT_CONFIG_ERROR);
@@ -155,6 +158,15 @@ TEST_F(UnconfiguredSession, ADownloadByTheCallerCompletesIt) {
     EXPECT_EQ(zelAPIDownloadConfig(), RESULT_OK) << JoinedNotifications();
     ExpectOneFullDownload();
     ExpectConfiguredConnection();
+}
+
+// The connection tries the download as often as the link's waits say.
+TEST_F(Connection, DownloadAttemptsAreTheLinksWaits) {
+    StartSimulator();
+    State().link.waits.downloadAttempts = 3;
+    simulator->RefuseNth(0xD027, 0, 12);
+    EXPECT_EQ(zelAPIConnect("", 10, 2000), RESULT_CONFIG_ERROR);
+    EXPECT_EQ(simulator->ReceivedWithCode(0xD027).size(), 3u);  // one refused record per attempt
 }
 
 TEST_F(Connection, AlreadyOnlineSendsNothing) {
@@ -238,6 +250,7 @@ TEST_F(Connection, DisconnectClosesTheSessionAndForgetsTheLink) {
     EXPECT_TRUE(simulator->Received().empty());
 }
 
+// slow: the dispose's pause lets the session close arrive
 TEST_F(Connection, DisposeWhileArmedDisarmsThenClosesTheSession) {
     StartSimulator();
     Connect();

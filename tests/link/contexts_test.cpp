@@ -9,14 +9,17 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TRELKMotionControlAPI.h"
+#include "api/context_registry.h"
 #include "sim/controller_group.h"
 #include "tests/support/notification_reader.h"
 #include "tests/support/private_network.h"
+#include "tests/support/short_waits.h"
 
 using namespace trelk;
 using Clock = std::chrono::steady_clock;
@@ -32,7 +35,12 @@ const char* const HELD_BY_ANOTHER =
 // One context and what it has posted, read back through its own twin.
 class Context {
 public:
-    Context() { EXPECT_EQ(zelxAPIContextCreate(&context_), RESULT_OK); }
+    Context() {
+        EXPECT_EQ(zelxAPIContextCreate(&context_), RESULT_OK);
+        // How long a dispose pauses is not what these tests look at.
+        if (const std::shared_ptr<Library> library = FindContext(context_))
+            library->state.link.waits = test::WithoutPauses();
+    }
     ~Context() { zelxAPIContextDestroy(context_); }
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;

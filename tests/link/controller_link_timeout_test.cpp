@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "tests/support/controller_fixture.h"
+#include "tests/support/default_context.h"
 
 using namespace trelk;
 using namespace trelk::test;
@@ -13,6 +14,7 @@ constexpr std::uint32_t CONTROLLER_LINK_TIMEOUT = 1u << 1;  // status flag bit 1
 
 class ControllerLinkTimeout : public LinkTest {};
 
+// slow: sits out the controller's link timeout
 TEST_F(ControllerLinkTimeout, CallerBackAfterTheTripLearnsTheReasonOfTheDisarm) {
     sim::Options options;
     options.watchdogFloor = std::chrono::milliseconds(2000);  // trips after 1 s, drives off after 2 s

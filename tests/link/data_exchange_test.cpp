@@ -6,8 +6,9 @@
 #include "sim/protocol.h"
 #include "sim/wire.h"
 #include "tests/support/controller_fixture.h"
-#include "tests/support/status_peer.h"
+#include "tests/support/default_context.h"
 #include "tests/support/private_network.h"
+#include "tests/support/status_peer.h"
 
 using namespace trelk;
 using namespace trelk::test;

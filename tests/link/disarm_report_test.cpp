@@ -6,6 +6,7 @@
 
 #include "base/controller_state.h"
 #include "link/disarm_report.h"
+#include "tests/support/default_context.h"
 #include "tests/support/notification_reader.h"
 
 using namespace trelk;

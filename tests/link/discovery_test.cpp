@@ -2,6 +2,7 @@
 #include "link/dotted_address.h"
 #include "platform/adapters.h"
 #include "tests/support/controller_fixture.h"
+#include "tests/support/default_context.h"
 #include "tests/support/private_network.h"
 
 using namespace trelk;

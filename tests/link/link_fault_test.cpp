@@ -7,6 +7,7 @@
 #include "sim/controller_group.h"
 #include "sim/protocol.h"
 #include "tests/support/controller_fixture.h"
+#include "tests/support/default_context.h"
 #include "tests/support/private_network.h"
 
 using namespace trelk;
@@ -56,6 +57,7 @@ protected:
     }
 };
 
+// slow: sits out the link timeout
 TEST_F(LinkFaults, CablePulledLongerThanTheLinkTimeoutTakesTheLinkDownAndTheNextConnectionDownloadsAgain) {
     StartSimulator();
     ASSERT_EQ(zelAPIConnect("", 10, LINK_TIMEOUT_MS), RESULT_OK) << JoinedNotifications();

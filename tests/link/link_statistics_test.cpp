@@ -6,6 +6,7 @@
 
 #include "link/protocol.h"
 #include "tests/support/controller_fixture.h"
+#include "tests/support/default_context.h"
 #include "tests/support/private_network.h"
 #include "tests/support/status_peer.h"
 

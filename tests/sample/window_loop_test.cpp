@@ -454,6 +454,7 @@ TEST_F(WindowLoop, FailedConfigurationLoadLeavesTheProgramIdle) {
     }
 }
 
+// slow: sits out the link timeout
 TEST_F(WindowLoop, LosingTheControllerShowsOfflineAndDisarmed) {
     StartConnected();
     Arm();
@@ -466,6 +467,7 @@ TEST_F(WindowLoop, LosingTheControllerShowsOfflineAndDisarmed) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(Outputs().Color(i), WindowBackground()) << "output " << i;
 }
 
+// slow: a pulled cable sits out the link timeout
 TEST_F(WindowLoop, PulledCableTakesTheLinkDownAndTheWindowConnectsAndDownloadsAgainByItself) {
     StartConnected();
     Arm();

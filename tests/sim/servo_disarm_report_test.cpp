@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "tests/support/controller_fixture.h"
+#include "tests/support/default_context.h"
 
 using namespace trelk;
 using namespace trelk::test;

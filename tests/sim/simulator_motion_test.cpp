@@ -193,6 +193,7 @@ TEST_F(SimulatedAxes, RefusesMovesARealControllerWouldRefuse) {
 }
 
 // A jog is a move to a distant target: the controller runs it up to the soft limit.
+// slow: a move of the simulated axis in real time
 TEST_F(SimulatedAxes, AMoveBeyondASoftLimitRunsUpToTheLimitAndStopsThere) {
     static constexpr std::uint32_t AT_SOFT_LIMIT_AXIS0 = 1u << 24;
     auto atLimit = [](const Bytes& image) { return (wire::LoadU32(image, 324) & AT_SOFT_LIMIT_AXIS0) != 0; };

@@ -101,6 +101,7 @@ std::size_t ProfileEnd(const std::vector<ServoSample>& trace, double target) {
     return trace.size();
 }
 
+// slow: the servo loop in real time
 TEST_F(ServoAxes, TunedAxisFollowsAShortMoveAndSettlesWithinFiftyMillisecondsWithLittleOvershoot) {
     // Bounds: following error within 10 counts while moving; in position (error within 1
     // count, and staying there) at most 50 ms after the profile ends; overshoot below 5 %
@@ -138,6 +139,7 @@ TEST_F(ServoAxes, TunedAxisFollowsAShortMoveAndSettlesWithinFiftyMillisecondsWit
     }
 }
 
+// slow: the servo loop in real time
 TEST_F(ServoAxes, OffsetLeavesASteadyErrorThatTheIntegralTermTakesAwayWithinItsLimit) {
     // Offset 2000 steps at rest must be met by P: 16000 / 16 = 1000 steps per count, so
     // the load stands 2 counts beyond its command. The integral term takes the 2000 steps

@@ -92,6 +92,7 @@ TEST_F(Watchdog, IntervalStaysBetweenTheFloorAndTheCapWhateverCycleTheSessionSta
     }
 }
 
+// slow: sits out the controller's watchdog cap
 TEST_F(Watchdog, HungHostThatStatedALongCycleLeavesTheMachineDisarmedWithinTheCap) {
     // trelkctl's longest cycle, 1000 ms, would give 100 s. The host stays alive with its
     // session open but sends no status request.
@@ -104,6 +105,7 @@ TEST_F(Watchdog, HungHostThatStatedALongCycleLeavesTheMachineDisarmedWithinTheCa
     EXPECT_NE(StatusFlags(simulator->StatusImage()) & p::status_flag::LINK_TIMEOUT, 0u);
 }
 
+// slow: sits out the controller's watchdog interval
 TEST_F(Watchdog, SilentHostLeavesTheMachineBrakedAndDisarmedWithinTheInterval) {
     StartArmedAndMoving(milliseconds(600));
     const auto last = LastStatusRequest();
@@ -126,6 +128,7 @@ TEST_F(Watchdog, SilentHostLeavesTheMachineBrakedAndDisarmedWithinTheInterval) {
     EXPECT_EQ(StatusFlags(rearmed->bytes) & p::status_flag::LINK_TIMEOUT, 0u);
 }
 
+// slow: sits out the controller's watchdog interval
 TEST_F(Watchdog, HostBackAfterTheTripIsToldWhileArmedThenTheDrivesGoOff) {
     // The trip comes after 1 s of silence; the drives would go off by themselves after 2 s.
     StartArmedAndMoving(milliseconds(2000));
@@ -149,6 +152,7 @@ TEST_F(Watchdog, HostBackAfterTheTripIsToldWhileArmedThenTheDrivesGoOff) {
     EXPECT_FALSE(simulator->Moving(X));
 }
 
+// slow: sits out the controller's watchdog interval
 TEST_F(Watchdog, StatusRequestsKeepTheMachineArmedAndAFloorOfZeroNeverTrips) {
     for (const milliseconds floor : {milliseconds(1000), milliseconds(0)}) {
         SCOPED_TRACE(floor.count());

@@ -14,6 +14,7 @@
 #include "platform/udp_socket.h"
 #include "sim/simulator.h"
 #include "sim/wire.h"
+#include "tests/support/default_context.h"
 #include "tests/support/notification_reader.h"
 #include "tests/support/wire_image.h"
 

@@ -9,6 +9,7 @@
 #include "base/controller_state.h"
 #include "base/wire.h"
 #include "platform/udp_socket.h"
+#include "tests/support/default_context.h"
 
 namespace trelk::test {
 

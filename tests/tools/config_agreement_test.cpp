@@ -30,6 +30,7 @@ float FloatAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
     return sim::wire::LoadF32(bytes, offset);
 }
 
+// slow: a download to the simulated controller per case of the checker's table
 TEST(ConfigAgreement, TheCheckerLoadsAndShowsWhatTheLibraryDownloads) {
     const std::filesystem::path folder = TestFolder();
     std::vector<BrokenFile> files = BrokenFiles();

@@ -38,6 +38,7 @@ void StopOnCtrlC(ChildProcess& simulator) {
 
 // Lost datagrams cost the status exchange nothing and the connection a retry; no
 // acknowledged command runs here, since the library never resends one.
+// slow: a whole session over a lossy, slow link
 TEST(TrelkSimProgram, SlowLossyLinkStillCompletesASession) {
     const std::filesystem::path folder = TestFolder();
     for (const char* seed : {"1", "2"}) {
@@ -91,6 +92,7 @@ TEST(TrelkSimProgram, SerialFilterPicksTheSecondController) {
 
 // Faults planned on the command line start after the session opens; the watch
 // rides them out by connecting again.
+// slow: link timeouts and reconnections of a program
 TEST(TrelkSimProgram, PlannedFaultsTakeTheLinkDownAndTheWatchConnectsAgain) {
     const std::filesystem::path folder = TestFolder();
     struct Case {
@@ -148,6 +150,7 @@ bool Eventually(const std::function<bool()>& condition) {
 
 // A second client connecting takes the controller over; the first one says so and
 // ends, and a watch does not take the controller back.
+// slow: two sessions of the program one after the other
 TEST(TrelkSimProgram, SecondClientTakesTheControllerOverAndTheFirstSaysSo) {
     const std::filesystem::path folder = TestFolder();
     struct Case {

@@ -131,6 +131,7 @@ TEST_F(TrelkctlTest, ScriptedSessionMovesHomesSwitchesAndEndsDisarmedAndDisconne
     ExpectInOrder(result.out, {"> disarm", "TRELK Disarmed", "disarmed", "TRELK is offline"});
 }
 
+// slow: a whole session of the program
 TEST_F(TrelkctlTest, CommandLineSequenceJogsCancelsAndClears) {
     StartSimulator();
     const TrelkctlResult result = Run({"arm", "jog", "Y", "+", "0.5", "--speed", "1200", "--accel", "2000",  //
@@ -208,6 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     4,
                     "(controller error 315: DAC voltage outside 0.00 V to 10.00 V) [RESULT_CONTROLLER_ERROR (4)]"},
+        // slow: ten download attempts wait out their lost acknowledgements
         FailureCase{"DownloadAcknowledgementsLost",
                     {"arm"},
                     [](sim::Simulator& s) { s.DropNth(code::IO_CONFIG, 0); },
@@ -269,6 +271,7 @@ TEST_F(TrelkctlTest, WithoutAConfigurationInTheCurrentDirectoryItSaysSoAndSendsN
 }
 
 // X of the session's configuration: MaxVelocity 100 units/s (6000 units/min), MaxAcceleration 2000.
+// slow: a whole session of the program
 TEST_F(TrelkctlTest, AMotionBeyondTheConfiguredMaximumIsWarnedOfBeforeItIsSent) {
     StartSimulator();
     struct Case {
@@ -303,6 +306,7 @@ TEST_F(TrelkctlTest, AMotionBeyondTheConfiguredMaximumIsWarnedOfBeforeItIsSent) 
 
 // A servo move the controller reports done away from its target: the cause from
 // the status, by the filter that makes it.
+// slow: servo moves of the program in real time
 TEST_F(TrelkctlTest, AServoMoveThatEndsAwayFromItsTargetNamesItsCause) {
     StartSimulator();
     struct Case {
@@ -528,6 +532,7 @@ TEST_F(TrelkctlTest, JsonOutputPipedIntoAJsonParserHoldsNothingElse) {
 
 // A controller that another program drives is only asked who it is: no session,
 // no disarm, no download, nothing but the discovery request.
+// slow: a whole session of the program beside another
 TEST_F(TrelkctlTest, DiscoverListsTheControllerAndLeavesAnotherSessionUndisturbed) {
     StartSimulator();
     ChildProcess session(folder_, "session");
@@ -577,6 +582,7 @@ TEST_F(TrelkctlTest, DiscoverWithoutAnAnsweringControllerFailsOffline) {
 
 // A host that dies mid-move stops asking for the status: the controller's own link
 // timeout brakes the axis and switches the drives off within its interval.
+// slow: sits out the controller's watchdog interval
 TEST_F(TrelkctlTest, ClientKilledMidMoveLeavesTheMachineStoppedAndDisarmedWithinTheWatchdogInterval) {
     StartSimulator();
     ChildProcess process(folder_, "trelkctl");
@@ -626,6 +632,7 @@ TEST_F(TrelkctlTest, ControllerDisarmingByItselfEndsTheSessionWithItsReason) {
     EXPECT_TRUE(SessionClosed());
 }
 
+// slow: a whole session with slow answers
 TEST_F(TrelkctlTest, SessionCompletesWithSlowAnswersAndLostStatusDatagrams) {
     sim::Options options;
     options.latency = std::chrono::milliseconds(30);  // three cycle periods
@@ -644,6 +651,7 @@ TEST_F(TrelkctlTest, SessionCompletesWithSlowAnswersAndLostStatusDatagrams) {
 
 // A watch only looks: a link that drops under it is connected again, and the
 // session goes on with the commands after it.
+// slow: a pulled cable sits out the link timeout
 TEST_F(TrelkctlTest, WatchConnectsAgainAfterAPulledCableAndGoesOn) {
     StartSimulator();
     ChildProcess process(folder_, "trelkctl");

@@ -1,12 +1,14 @@
 /* A caller of the released DLL as Windows users build one: only the zip's header
- * and import library, and kernel32 for its output. Built twice by
- * scripts/test-windows-zip.sh: with mingw against libTRELKMotionControlAPI.dll.a,
- * and in the Windows compiler's object format (clang for the msvc target,
- * freestanding, no C run-time) linked by lld-link against TRELKMotionControlAPI.lib.
- * The calls made offline have answers fixed by the header; on x86 each goes through
- * a decorated __stdcall import, with doubles among the arguments, so a wrong name
- * fails the link or the load and a wrong calling convention corrupts the stack
- * before the checks that follow. Exits 0 when every answer is right. */
+ * and an import library, and kernel32 for its output. Built by
+ * scripts/test-windows-zip.sh with mingw against libTRELKMotionControlAPI.dll.a,
+ * and in the Windows compiler's object format (clang-cl for the msvc target,
+ * freestanding, no C run-time) under each default calling convention a project may
+ * set (/Gd /Gz /Gr /Gv), each linked by lld-link against TRELKMotionControlAPI.lib,
+ * the .dll.a and an import library made from the .def. The calls made offline have
+ * answers fixed by the header; on x86 each goes through a decorated __stdcall
+ * import, with doubles among the arguments, so a wrong name fails the link or the
+ * load and a wrong calling convention corrupts the stack before the checks that
+ * follow. Exits 0 when every answer is right. */
 #include <stdint.h>
 
 #include "TRELKMotionControlAPI.h"
@@ -78,7 +80,8 @@ static int Run(void) {
 }
 
 /* The program's entry without a C run-time (lld-link /entry:ConsumerEntry). */
-void ConsumerEntry(void) { ExitProcess((unsigned int)Run()); }
+/* __cdecl: the entry keeps its plain name under every project default convention. */
+void __cdecl ConsumerEntry(void) { ExitProcess((unsigned int)Run()); }
 
 #if defined(__MINGW32__)
 int main(void) { return Run(); }

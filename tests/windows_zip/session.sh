@@ -4,9 +4,11 @@
 # download of the trelkConfig.xml beside it, arm, move, status, disarm), both
 # under wine. Runs inside a private network namespace; RUNNER starts each Windows
 # program with a wineserver of its own (tests/support/run_under_wine.sh).
-#   session.sh FOLDER RUNNER
+# With APP, also README.txt's app.c as built from the zip's examples (in a folder of
+# its own with the DLL and the configuration beside it).
+#   session.sh FOLDER RUNNER [APP]
 set -u
-folder=$1 runner=$2
+folder=$1 runner=$2 app=${3:-}
 work=$(mktemp -d)
 sim_pid=
 # shellcheck disable=SC2317  # run by the EXIT trap
@@ -36,6 +38,18 @@ if ! grep -q "trelk-sim: serving" "$work/sim.out"; then
     cat "$work/sim.out"
     fail "trelk-sim.exe did not start"
     exit 1
+fi
+
+# README.txt's app.c, built from the zip's CMake project: beside it the DLL and the
+# configuration the project copied there. First, while the simulated controller is
+# as it started: the program takes motion sequence 1 for its own.
+if [ -n "$app" ]; then
+    echo "== $folder: examples/app.c ($(basename "$(dirname "$app")")) against trelk-sim.exe"
+    (cd "$(dirname "$app")" && "$runner" "$app") >"$work/app.out" 2>&1
+    status=$?
+    cat "$work/app.out"
+    [ "$status" -eq 0 ] || fail "app.exe exited with $status"
+    grep -qF "X at 25.000" "$work/app.out" || fail "app.exe did not report X at 25.000"
 fi
 
 # From the folder, whose trelkConfig.xml it takes (it never takes the one beside it from elsewhere).

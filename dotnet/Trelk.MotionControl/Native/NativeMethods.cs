@@ -6,7 +6,7 @@ namespace Trelk.MotionControl.Native
     /// <summary>
     /// Every export of TRELKMotionControlAPI.h, argument for argument. Each returns a result
     /// code (<see cref="ResultCode"/>). Texts travel as byte buffers: an input is
-    /// zero-terminated (<see cref="NativeText.Encode"/>), an output buffer has the room the
+    /// zero-terminated (<see cref="NativeText.EncodeUtf8"/>), an output buffer has the room the
     /// header states (<see cref="NativeText"/>). Out-values are written only on RESULT_OK unless the
     /// header says otherwise.
     /// </summary>
@@ -16,8 +16,8 @@ namespace Trelk.MotionControl.Native
         /// libTRELKMotionControlAPI.so on Linux (<see cref="NativeLibraryLoader"/> finds it).</summary>
         internal const string Library = "TRELKMotionControlAPI";
 
-        /// <summary>TRELK_CALL: __stdcall on 32-bit Windows; on 64-bit Windows and on Linux the
-        /// runtime treats StdCall as the platform's one convention, as the header does.</summary>
+        /// <summary>TRELK_CALL: __stdcall on Windows (on x64 it names the one convention); on Linux
+        /// the runtime treats StdCall as the platform's one convention, as the header does.</summary>
         internal const CallingConvention Convention = CallingConvention.StdCall;
 
         [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
@@ -34,6 +34,8 @@ namespace Trelk.MotionControl.Native
         internal static extern int zelAPIGetLastNotification(byte[] buffer, out int length);
         [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
         internal static extern int zelAPILoadXMLConfig(byte[] path);
+        [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
+        internal static extern int zelAPILoadXMLConfigUTF8(byte[] path);
         [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
         internal static extern int zelAPIDownloadConfig();
         [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
@@ -108,6 +110,8 @@ namespace Trelk.MotionControl.Native
         internal static extern int zelxAPIGetLastNotification(ContextHandle context, byte[] buffer, out int length);
         [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
         internal static extern int zelxAPILoadXMLConfig(ContextHandle context, byte[] path);
+        [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
+        internal static extern int zelxAPILoadXMLConfigUTF8(ContextHandle context, byte[] path);
         [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
         internal static extern int zelxAPIDownloadConfig(ContextHandle context);
         [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]

@@ -16,36 +16,35 @@ namespace Trelk.MotionControl.Native
         /// <summary>zelxAPIGetLastNotification writes up to 1023 characters, no terminating zero.</summary>
         internal const int NotificationBuffer = 1024;
 
-        /// <summary>
-        /// A zero-terminated text in the encoding the library reads paths in: the ANSI code
-        /// page on Windows (the library widens it with CP_ACP), UTF-8 elsewhere.
-        /// </summary>
-        internal static byte[] Encode(string text)
+        /// <summary>A zero-terminated text in UTF-8 (a path for zelxAPILoadXMLConfigUTF8, a serial filter).</summary>
+        internal static byte[] EncodeUtf8(string text)
         {
             if (text.IndexOf('\0') >= 0)
                 throw new ArgumentException($"the text \"{text.Replace("\0", "\\0")}\" holds a zero character", nameof(text));
-            IntPtr native = Marshal.StringToHGlobalAnsi(text);
+            var bytes = new byte[Encoding.UTF8.GetByteCount(text) + 1];
+            Encoding.UTF8.GetBytes(text, 0, text.Length, bytes, 0);
+            return bytes;
+        }
+
+        /// <summary>
+        /// The text of a buffer up to its first zero byte, or of its first count bytes: in the
+        /// library's text encoding, the ANSI code page on Windows, UTF-8 elsewhere.
+        /// </summary>
+        internal static string Decode(byte[] buffer, int count = -1)
+        {
+            int length = count >= 0 ? Math.Min(count, buffer.Length) : Array.IndexOf(buffer, (byte)0);
+            if (length < 0) length = buffer.Length;
+            if (!RuntimeInformation.IsOSPlatform(OSPlatform.Windows)) return Encoding.UTF8.GetString(buffer, 0, length);
+            IntPtr native = Marshal.AllocHGlobal(length + 1);
             try
             {
-                int length = 0;
-                while (Marshal.ReadByte(native, length) != 0) length++;
-                var bytes = new byte[length + 1];
-                Marshal.Copy(native, bytes, 0, length);
-                return bytes;
+                Marshal.Copy(buffer, 0, native, length);
+                return Marshal.PtrToStringAnsi(native, length);
             }
             finally
             {
                 Marshal.FreeHGlobal(native);
             }
-        }
-
-        /// <summary>The text of a buffer up to its first zero byte, or of its first count bytes.</summary>
-        internal static string Decode(byte[] buffer, int count = -1)
-        {
-            int length = count >= 0 ? Math.Min(count, buffer.Length) : Array.IndexOf(buffer, (byte)0);
-            if (length < 0) length = buffer.Length;
-            // The library writes ASCII, and paths as it was given them.
-            return Encoding.UTF8.GetString(buffer, 0, length);
         }
     }
 }

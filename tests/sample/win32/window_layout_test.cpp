@@ -2,8 +2,10 @@
 // checked against the layout by the Qt window's tests): every control of the kind
 // its row names, in its place (inside its frames) at 15 twips to the pixel, with
 // its caption, and the box groups' boxes, seen from another process.
+#include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "tests/sample/win32/window_fixture.h"
 
@@ -106,5 +108,114 @@ TEST_F(Win32Window, BoxGroupsHaveABoxPerIndexWhereTheLayoutPutsIt) {
             EXPECT_TRUE(SamePlace(PlaceInWindow(window.Window(), box), Expected(BoxPlace(group, i), row.parent)));
         }
         EXPECT_EQ(window.Box(group, BoxCount(group)), nullptr) << "a box more than the group has";
+    }
+}
+
+namespace {
+
+// A control with an edge all round (a text box's sunken edge, a box's frame) that
+// a label's place reaches into from above.
+struct Edged {
+    std::string name;
+    RECT place;
+};
+
+std::vector<Edged> EdgedControls() {
+    std::vector<Edged> controls;
+    for (const LayoutRow& row : Layout()) {
+        if (row.kind == ControlKind::TextBox) controls.push_back({row.name, Expected(row.place, row.parent)});
+        if (row.kind != ControlKind::BoxGroup) continue;
+        for (int i = 0; i < BoxCount(row.control); ++i) {
+            controls.push_back({std::string(row.name) + " " + std::to_string(i), Expected(BoxPlace(row.control, i), row.parent)});
+        }
+    }
+    return controls;
+}
+
+// The colour of the window's own background, as painted at its corner (outside
+// every frame).
+COLORREF Background(const Picture& picture) { return picture.At(1, 1); }
+
+// Whether some pixel inside place is not the background.
+bool HasInk(const Picture& picture, const RECT& place, COLORREF background) {
+    for (LONG y = place.top; y < place.bottom; ++y) {
+        for (LONG x = place.left; x < place.right; ++x) {
+            if (picture.At(x, y) != background) return true;
+        }
+    }
+    return false;
+}
+
+// The labels whose caption is the layout's (the timer loop writes the other two).
+bool CaptionedLabel(const LayoutRow& row) {
+    return row.kind == ControlKind::Label && row.control != Control::serialLabel && row.control != Control::logLabel;
+}
+
+// The window's picture once it has painted every edged control (their left edges
+// no longer the background) and every label's caption: the window paints after it
+// appears.
+Picture PaintedPicture(const RemoteWindow& window) {
+    Picture picture;
+    const bool painted = WaitUntil([&] {
+        picture = window.Capture();
+        const COLORREF background = Background(picture);
+        for (const Edged& control : EdgedControls()) {
+            if (picture.At(control.place.left, (control.place.top + control.place.bottom) / 2) == background) return false;
+        }
+        for (const LayoutRow& row : Layout()) {
+            if (CaptionedLabel(row) && !HasInk(picture, Expected(row.place, row.parent), background)) return false;
+        }
+        return true;
+    });
+    EXPECT_TRUE(painted) << "the window did not paint its text boxes, boxes and labels";
+    return picture;
+}
+
+}  // namespace
+
+TEST_F(Win32Window, LabelsLieUnderTheTextBoxesAndBoxesTheyReachInto) {
+    const Picture picture = PaintedPicture(window);
+    int overlaps = 0;
+    for (const LayoutRow& label : Layout()) {
+        if (label.kind != ControlKind::Label) continue;
+        const RECT labelPlace = Expected(label.place, label.parent);
+        for (const Edged& control : EdgedControls()) {
+            RECT common;
+            if (!IntersectRect(&common, &labelPlace, &control.place) || common.top != control.place.top) continue;
+            SCOPED_TRACE(std::string(label.name) + " over " + control.name);
+            ++overlaps;
+            // The top edge is painted as the left one, which no label reaches (a sunken
+            // edge's outer line, a frame): along the overlap, clear of the corners.
+            const COLORREF edge = picture.At(control.place.left, (control.place.top + control.place.bottom) / 2);
+            int covered = 0;
+            for (LONG x = std::max(common.left, control.place.left + 1); x < std::min(common.right, control.place.right - 1);
+                 ++x) {
+                if (picture.At(x, control.place.top) != edge) ++covered;
+            }
+            EXPECT_EQ(covered, 0) << "pixels of the top edge painted over by the label";
+        }
+    }
+    // "Position" over its text box, "P11 Digital Inputs" over the input boxes, ...
+    EXPECT_GE(overlaps, 4) << "the layout no longer lets labels reach into other controls";
+}
+
+TEST_F(Win32Window, EveryLabelsCaptionFitsItsPlace) {
+    const Picture picture = PaintedPicture(window);
+    const COLORREF background = Background(picture);
+    for (const LayoutRow& label : Layout()) {
+        if (!CaptionedLabel(label)) continue;
+        SCOPED_TRACE(label.name);
+        const RECT place = Expected(label.place, label.parent);
+        // A line cut off at the bottom leaves ink in the label's last rows (the very
+        // last may be the edge of a control beneath it).
+        LONG lowestInk = -1;
+        for (LONG y = place.top; y < place.bottom - 1; ++y) {
+            for (LONG x = place.left; x < place.right; ++x) {
+                if (picture.At(x, y) != background) lowestInk = y;
+            }
+        }
+        ASSERT_GE(lowestInk, place.top) << "the caption is not painted";
+        EXPECT_LT(lowestInk, place.bottom - 4) << "ink down to row " << lowestInk - place.top << " of "
+                                               << place.bottom - place.top << ": a line does not fit";
     }
 }

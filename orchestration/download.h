@@ -1,4 +1,6 @@
 #pragma once
+// The configuration download as an export runs it: the checks, the disarm, then the
+// records (config/config_download.h sends them).
 #include "base/library.h"
 #include "base/path_locks.h"
 #include "base/result_codes.h"
@@ -11,6 +13,6 @@ namespace trelk {
 // the link during the disarm: RESULT_OFFLINE). The first success on a session that
 // awaits its configuration completes the connection (link/session.h). The waits
 // let the exchange run.
-ResultCode DownloadConfig(Library& library, ExchangeHandOff& waitsLetExchangeRun);
+ResultCode DownloadConfig(Library& library, ExchangeHandOff& handOff);
 
 }  // namespace trelk

@@ -1,4 +1,4 @@
-#include "api/library_lifecycle.h"
+#include "orchestration/lifecycle.h"
 
 #include <cstdint>
 #include <utility>
@@ -38,16 +38,20 @@ ResultCode InitializeLibrary(Library& library) {
     return RESULT_OK;
 }
 
-ResultCode DisposeLibrary(Library& library, ExchangeHandOff& pauseLetsExchangeRun, ConsoleOnDispose console,
+ResultCode DisposeLibrary(Library& library, ExchangeHandOff& handOff, ConsoleOnDispose console,
                           PauseOnDispose pause) {
     ControllerState& state = library.state;
     const bool wasOnline = state.link.online;
-    SendArmRequest(state.link, state.status, false, 0, library.notifier, pauseLetsExchangeRun);
+    SendArmRequest(state.link, state.status, false, 0, library.notifier, handOff);
     DisconnectController(state.link, state.status, library.notifier);
-    if (console == ConsoleOnDispose::Release) ReleaseConsoleOutput();
-    if (pause == PauseOnDispose::OnlyIfOnline && !wasOnline) return RESULT_OK;
-    const ExchangeHandOff::Scope exchangeRuns = pauseLetsExchangeRun.LetExchangeRun();
-    platform::SleepMilliseconds(1000);
+    if (console == ConsoleOnDispose::Release && library.notifier.console) library.notifier.console->Release();
+    if (pause == PauseOnDispose::Always || wasOnline) {
+        const ExchangeHandOff::Scope exchangeRuns = handOff.LetExchangeRun();
+        platform::SleepMilliseconds(state.link.waits.disposePauseMilliseconds);
+    }
+    // The library's own dispose, after its last pause: the system timer it asked for
+    // goes back (a context's dispose leaves it to the library's).
+    if (console == ConsoleOnDispose::Release) platform::ReleaseFineTimer();
     return RESULT_OK;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+// A context's start (initialise) and its end (dispose).
 #include "base/library.h"
 #include "base/path_locks.h"
 #include "base/result_codes.h"
@@ -21,7 +22,7 @@ enum class PauseOnDispose { Always, OnlyIfOnline };
 // Disarm, disconnect, console released (the default context only: another
 // context's dispose leaves the process's console to it), one-second pause, which
 // lets the exchange run.
-ResultCode DisposeLibrary(Library& library, ExchangeHandOff& pauseLetsExchangeRun, ConsoleOnDispose console,
+ResultCode DisposeLibrary(Library& library, ExchangeHandOff& handOff, ConsoleOnDispose console,
                           PauseOnDispose pause = PauseOnDispose::Always);
 
 }  // namespace trelk

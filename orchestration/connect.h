@@ -14,12 +14,12 @@ namespace trelk {
 // connection (discovery polls, the session's pause, the download) lets the
 // exchange run.
 ResultCode Connect(Library& library, const char* serialFilter, std::int32_t cyclePeriod, std::int32_t linkTimeout,
-                   ExchangeHandOff& waitsLetExchangeRun);
+                   ExchangeHandOff& handOff);
 
 // Searches the adapters last to first and connects to the first compatible
 // controller: session opened, then the download tried up to ten times.
 // A controller another context of the process holds is passed over.
 ResultCode ConnectController(Library& library, std::uint32_t filter, std::int32_t cyclePeriod,
-                             std::int32_t linkTimeout, ExchangeHandOff& waitsLetExchangeRun);
+                             std::int32_t linkTimeout, ExchangeHandOff& handOff);
 
 }  // namespace trelk

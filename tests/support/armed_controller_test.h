@@ -1,14 +1,17 @@
-// A link to the simulated controller, armed directly: commands are judged against a
-// committed armed status without exchanging it.
+// A link to the simulated controller whose link watchdog never trips, so that a
+// test may leave the status unexchanged for as long as it likes; and the same
+// armed directly: commands are judged against a committed armed status without
+// exchanging it.
 #pragma once
 
 #include <chrono>
 
 #include "tests/support/controller_fixture.h"
+#include "tests/support/default_context.h"
 
 namespace trelk::test {
 
-class ArmedControllerTest : public LinkTest {
+class UnwatchedLinkTest : public LinkTest {
 protected:
     void SetUp() override {
         LinkTest::SetUp();
@@ -18,6 +21,13 @@ protected:
         options.watchdogFloor = std::chrono::milliseconds(0);
         StartSimulator(options);
         Connect();
+    }
+};
+
+class ArmedControllerTest : public UnwatchedLinkTest {
+protected:
+    void SetUp() override {
+        UnwatchedLinkTest::SetUp();
         simulator->SetArmed(true);
         State().status.image.armed = 1;  // as committed by an exchange
     }

@@ -1,12 +1,25 @@
-// The operations a caller outside any context may run on their own (a test does),
-// posting to the default context: the one place below the export shims where the
-// global is named, and only for these conveniences.
+#include "tests/support/default_context.h"
+
+#include <cstdarg>
+#include <cstdio>
+
 #include "base/library.h"
-#include "link/acknowledgement.h"
-#include "link/disarm_report.h"
-#include "link/discovery.h"
+#include "base/path_locks.h"
 
 namespace trelk {
+
+ControllerState& State() { return TheLibrary().state; }
+
+NotificationRing& Notifications() { return TheLibrary().notifier.ring; }
+
+void PostNotification(const char* format, ...) {
+    char text[NOTIFICATION_CAPACITY];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    PostNotification(TheLibrary().notifier, "%s", text);
+}
 
 AwaitResult AwaitAcknowledgement(const UdpEndpoint* endpoint, std::uint8_t* receiveBuffer, std::uint32_t code,
                                  int tries, std::uint32_t& errorCode, std::uint32_t expectedSender) {
