@@ -3,17 +3,6 @@
 # build/dist/TRELKMotionControlAPI-<version>-windows.zip with
 #   README.txt (use, and the licences of what is linked in statically)
 #   include/TRELKMotionControlAPI.h
-<<<<<<< HEAD
-#   x64/ and x86/, each: TRELKMotionControlAPI.dll (with its version resource),
-#     TRELKMotionControlAPI.lib (import library for the Windows compiler's linker,
-#     made by llvm-dlltool from the module definition; on x86 it maps the decorated
-#     __stdcall names to the plain exports), libTRELKMotionControlAPI.dll.a (mingw),
-#     TRELKMotionControlAPI.def, trelkctl.exe, trelk-sim.exe,
-#     TRELKMotionAPI_Sample.exe (when the build has that program), trelkConfig.xml,
-#     README.txt (use, and the licences of what is linked in statically);
-#   Trelk.MotionControl.<version>.nupkg, the .NET package with both DLLs
-#     (scripts/package-dotnet.sh; it needs the .NET SDK and the ci build's Linux library).
-=======
 #   cmake/ the CMake package (find_package(TRELKMotionControlAPI) with the Windows
 #     compiler and with mingw-w64)
 #   examples/ app.c of README.txt and a minimal CMake project building it
@@ -31,7 +20,8 @@
 # in TRELK_SIGN_TIMESTAMP_URL if wanted) every DLL and program is signed by
 # osslsigncode before it is packed; without it nothing is signed. TRELK_WINDOWS_DIST
 # names another folder for the zip.
->>>>>>> main
+#   Trelk.MotionControl.<version>.nupkg, the .NET package with both DLLs as they are in x64/ and x86/
+#     (scripts/package-dotnet.sh; it needs the .NET SDK and the ci build's Linux library).
 # Prints the zip's path as its last line.
 #   scripts/package-windows.sh
 set -euo pipefail
@@ -152,11 +142,7 @@ cp "$nupkg" "$stage/"
 
 mkdir -p "$dist"
 rm -f "$zip_file"
-<<<<<<< HEAD
-(cd "$stage" && zip -q -r -X "$zip_file" include x64 x86 "$(basename "$nupkg")")
-=======
-(cd "$stage" && zip -q -r -X "$zip_file" README.txt include cmake examples python x64 x86)
->>>>>>> main
+(cd "$stage" && zip -q -r -X "$zip_file" README.txt include cmake examples python x64 x86 "$(basename "$nupkg")")
 if [ ${#missing[@]} -gt 0 ]; then
     echo "package-windows: not in the zip, as no Windows build has the $SAMPLE target yet: ${missing[*]}" >&2
 fi

@@ -113,7 +113,6 @@ build_mingw_consumer() {
         -L "$folder" -lTRELKMotionControlAPI -o "$folder/consumer-mingw.exe"
 }
 
-<<<<<<< HEAD
 echo "== the .NET package beside the native files"
 nupkg=$scratch/Trelk.MotionControl.$version.nupkg
 [ -s "$nupkg" ] || fail "Trelk.MotionControl.$version.nupkg is missing"
@@ -129,9 +128,6 @@ for file in build/Trelk.MotionControl.targets lib/netstandard2.0/Trelk.MotionCon
 done
 tests/dotnet/netframework_consumer.sh "$scratch" "$version" || fail "the .NET package's build targets"
 
-for entry in x64:x86_64 x86:i686; do
-    folder=$scratch/${entry%%:*} target=${entry#*:}
-=======
 # A wheel that pip takes for its Windows platform, with the folder's DLL inside the
 # package, where the package looks for it first.
 check_wheel() {
@@ -154,7 +150,6 @@ import os; assert os.path.isfile(first[1]), first
 for entry in x64:x86_64:i386:x86-64 x86:i686:i386; do
     folder=$scratch/${entry%%:*} rest=${entry#*:}
     target=${rest%%:*} machine=${rest#*:}
->>>>>>> main
     name=${entry%%:*} triple=$target-w64-mingw32
     echo "== $name: contents, version resource, consumers"
     for file in TRELKMotionControlAPI.dll TRELKMotionControlAPI.dll.debug TRELKMotionControlAPI.lib \
@@ -169,12 +164,9 @@ for entry in x64:x86_64:i386:x86-64 x86:i686:i386; do
         echo "(no $name/TRELKMotionAPI_Sample.exe: the Windows build has no such program yet)"
     fi
     for topic in GetProcAddress __stdcall CallingConvention.StdCall "Declare Function" TRELK_LIBRARY \
-<<<<<<< HEAD
-        "Trelk.MotionControl.$version.nupkg" \
-=======
         "Declare PtrSafe Function" "VB.NET: Long is 64 bits" PtrToStringAnsi "8 internal error" timeEndPeriod \
         zelAPILoadXMLConfigUTF8 "/Gd, /Gz, /Gr, /Gv" find_package \
->>>>>>> main
+        "Trelk.MotionControl.$version.nupkg" \
         "GCC RUNTIME LIBRARY EXCEPTION" winpthreads "Kapoulkine" "mingw-w64 project"; do
         grep -qF -- "$topic" "$scratch/README.txt" || fail "README.txt does not mention $topic"
     done
