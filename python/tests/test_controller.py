@@ -178,7 +178,9 @@ def test_leaving_the_block_stops_motion_disarms_and_disconnects(simulator, libra
         with trelk.Controller(config_path, library=library_path) as controller:
             controller.arm()
             sequence_id = controller.move("X", 250.0, speed=600, accel=100, wait=False)
-            assert controller.wait_until(lambda: controller.status().axis("X").in_motion, 2.0)
+            # Under way: the motion bit comes with the accepted move, the first count of travel a tick later.
+            assert controller.wait_until(lambda: controller.status().axis("X").in_motion and controller.position("X") > 0,
+                                         2.0)
             leave()
             controller.wait_motion("X", sequence_id, 60.0)  # 25 s of travel: Ctrl-C comes first
     assert not controller.online

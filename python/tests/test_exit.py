@@ -17,7 +17,8 @@ SCRIPT = textwrap.dedent("""
     controller.connect()
     controller.arm()
     controller.move("X", 250.0, speed=600, accel=100, wait=False)
-    assert controller.wait_until(lambda: controller.status().axis("X").in_motion, 2.0)
+    # Under way: the motion bit comes with the accepted move, the first count of travel a tick later.
+    assert controller.wait_until(lambda: controller.status().axis("X").in_motion and controller.position("X") > 0, 2.0)
     print("moving", flush=True)
     {ending}
 """)

@@ -5,7 +5,7 @@ import re
 
 import pytest
 
-from test_trace_plot import read_rows, run_trelkctl
+from test_trace_plot import TRIPPING_MOVE, read_rows, rows_from_the_disarm, run_trelkctl, weak_filter_config  # noqa: F401
 from trelk import plot
 
 MOVES = [("X", 20.0), ("X", 5.0)]
@@ -69,3 +69,34 @@ def test_the_recorder_writes_what_trelkctl_trace_writes(trelkctl_rows, library_p
     assert column["outputs"][-1] == "0x00000002"
     assert set(column["X_in_motion"]) == {"0", "1"}
     assert len(plot.read_trace(path).time) == len(rows)
+
+
+def table(path):
+    header, rows = read_rows(path)
+    return {name: [row[index] for row in rows] for index, name in enumerate(header)}
+
+
+def test_the_recorder_begins_with_the_state_on_entering(controller, tmp_path):
+    controller.set_output(11, 1, True)
+    path = tmp_path / "start.csv"
+    with controller.trace(path, axes="X") as recorder:
+        pass  # left before any exchange could come: the row taken on entering is the only one
+    column = table(path)
+    assert recorder.rows >= 1
+    assert column["time_s"][0] == "0.0000" and column["armed"][0] == "0" and column["outputs"][0] == "0x00000002"
+
+
+def test_the_recorder_keeps_the_rows_where_the_controller_disarms_itself(simulator, weak_filter_config,
+                                                                        library_path, tmp_path):
+    import trelk
+
+    axis, target, speed, accel = TRIPPING_MOVE
+    path = tmp_path / "trip.csv"
+    with trelk.Controller(weak_filter_config, library=library_path) as controller:
+        with pytest.raises(trelk.TrelkError, match="disarmed by itself"):
+            with controller.trace(path, axes=axis):
+                controller.arm()
+                controller.move(axis, target, speed=speed, accel=accel)
+    column = table(path)
+    assert column["armed"][0] == "0"
+    assert rows_from_the_disarm(column)

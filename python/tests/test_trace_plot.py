@@ -3,6 +3,7 @@ trelk.plot draws it."""
 
 import csv
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -175,3 +176,80 @@ def test_plot_refuses_a_file_that_is_no_trace(tmp_path):
     result = subprocess.run([sys.executable, "-m", "trelk.plot", str(other)], capture_output=True, text=True)
     assert result.returncode == 1
     assert "not a trelkctl trace" in result.stderr
+
+
+@pytest.fixture
+def weak_filter_config(tmp_path, config_path):
+    """The sample configuration with a servo filter on A too weak to follow a fast move:
+    the controller trips on its following error and disarms itself."""
+    text = open(config_path).read()
+    start = text.index("<A-Axis>")
+    axis = text[start:]
+    for key, value in (("P", "400"), ("D", "0"), ("VelFeedForward", "0")):
+        axis = re.sub(rf"<{key}>[^<]*</{key}>", f"<{key}>{value}</{key}>", axis, count=1)
+    path = tmp_path / "weak.xml"
+    path.write_text(text[:start] + axis)
+    return str(path)
+
+
+TRIPPING_MOVE = ("A", 90.0, 10000.0, 5000.0)  # axis, target [units], speed [units/min], accel
+
+
+def rows_from_the_disarm(column):
+    """The rows from the first one that shows the controller disarmed after it was armed."""
+    armed = column["armed"]
+    first = next(index for index in range(1, len(armed)) if armed[index - 1] == "1" and armed[index] == "0")
+    return armed[first:]
+
+
+def test_trace_keeps_the_rows_where_the_controller_disarms_itself(simulator, weak_filter_config, tmp_path):
+    trace = tmp_path / "trip.csv"
+    axis, target, speed, accel = TRIPPING_MOVE
+    result = run_trelkctl(weak_filter_config, "trace", "--axes", axis, "--csv", str(trace), "arm",
+                          "move", axis, str(target), "--speed", str(speed), "--accel", str(accel))
+    assert result.returncode == 4, result.stdout + result.stderr
+    assert "disarmed by itself" in result.stderr
+    header, rows = read_rows(trace)
+    column = {name: [row[index] for row in rows] for index, name in enumerate(header)}
+    # The exchange that took in the trip makes a row, and so does the one after the stop's disarm.
+    assert len(rows_from_the_disarm(column)) >= 2
+    assert set(rows_from_the_disarm(column)) == {"0"}
+
+
+@pytest.mark.parametrize("words, outputs", [
+    ([], "0x00000000"),
+    (["out", "11", "1", "on"], "0x00000002"),
+])
+def test_a_trace_begins_with_the_state_before_its_first_command(simulator, config_path, tmp_path, words, outputs):
+    # With no command after it, the session ends without another exchange: the one row is the starting state.
+    trace = tmp_path / "start.csv"
+    result = run_trelkctl(config_path, *words, "trace", "--axes", "X", "--csv", str(trace))
+    assert result.returncode == 0, result.stdout + result.stderr
+    header, rows = read_rows(trace)
+    assert len(rows) == 1
+    assert rows[0][0] == "0.0000" and rows[0][1] == "0" and rows[0][header.index("outputs")] == outputs
+
+
+@pytest.mark.parametrize("armed, expected", [
+    ([0, 1, 1, 0, 0, 1, 0], [0.3, 0.6]),
+    ([1, 0], [0.1]),
+    ([0, 0, 1, 1], []),
+    ([0], []),
+])
+def test_disarms_are_the_rows_where_armed_falls(armed, expected):
+    time = [0.1 * index for index in range(len(armed))]
+    assert plot.disarms(time, armed) == pytest.approx(expected)
+
+
+def test_plot_marks_the_disarm_in_every_panel(tmp_path):
+    pytest.importorskip("matplotlib")
+    rows = steady_rows(30, 50.0)
+    for row in rows[20:]:
+        row[1] = "0"
+    trace_file = tmp_path / "t.csv"
+    write_trace(trace_file, rows)
+    figure = plot.make_figure(plot.read_trace(trace_file))
+    for panel in figure.axes[:3]:
+        marks = [line for line in panel.lines if list(line.get_xdata()) == [0.2, 0.2]]
+        assert len(marks) == 1
+    assert "disarmed" in [text.get_text() for text in figure.axes[0].texts]

@@ -116,6 +116,7 @@ class Controller:
         self._sequence_lock = threading.Lock()
         self._targets = [None] * AXIS_COUNT  # the last target sent per axis [units]
         self._exchange_time = None
+        self._exchange_observers = []
         self._holds_connection = False
         self.soft_limits = None  # per axis, from the configuration file, once connected
 
@@ -255,10 +256,14 @@ class Controller:
         next_time = time.monotonic()
         while not self._stop.is_set():
             result, posted = self.api.exchange_reporting()
-            ended = self._take_result(result, posted)
             with self._changed:
-                self._exchanges += 1
                 self._exchange_time = time.monotonic()
+                # Before the result is acted on: a trace keeps the row of the exchange that shows
+                # the controller disarming itself, even when the block is left because of it.
+                for observer in self._exchange_observers:
+                    observer(self._exchange_time)
+                ended = self._take_result(result, posted)
+                self._exchanges += 1
                 self._changed.notify_all()
             if ended:
                 return
@@ -295,21 +300,19 @@ class Controller:
             self._background_error = self.api.error(result, "zelCmdDataExchange", reason(posted), message)
         return not online
 
-    def exchange_stamp(self):
-        """(number of exchanges so far, time.monotonic() of the newest)."""
+    def observe_exchanges(self, observer):
+        """Calls observer(time.monotonic() of the exchange) in the exchange thread after
+        every exchange from now on, before its result is acted on; first once at once, for
+        the status committed now (time of the exchange that took it in). observer must not
+        raise."""
         with self._changed:
-            return self._exchanges, self._exchange_time
+            observer(self._exchange_time if self._exchange_time is not None else time.monotonic())
+            self._exchange_observers.append(observer)
 
-    def wait_for_exchange(self, after, timeout):
-        """Waits until more than after exchanges have run; returns exchange_stamp()."""
-        deadline = time.monotonic() + timeout
+    def stop_observing(self, observer):
+        """After this returns, observer is not called any more."""
         with self._changed:
-            while self._exchanges <= after:
-                remaining = deadline - time.monotonic()
-                if remaining <= 0 or self._thread is None or not self._thread.is_alive():
-                    break
-                self._changed.wait(remaining)
-            return self._exchanges, self._exchange_time
+            self._exchange_observers.remove(observer)
 
     def raise_pending(self):
         """Raises, once, an error the background exchange met (a disarm the
@@ -438,8 +441,10 @@ class Controller:
         return Jog(self, axis_index(axis), direction, speed, accel, distance)
 
     def trace(self, path, axes="XYZ"):
-        """A context manager recording every status the exchange takes in while the
-        block runs into path, the same CSV as trelkctl trace (trelk.plot draws it)."""
+        """A context manager recording into path, the same CSV as trelkctl trace
+        (trelk.plot draws it): first the status committed on entering the block, then
+        every status the exchange takes in while the block runs, the one that shows the
+        controller disarming itself included."""
         return StatusRecorder(self, path, axes)
 
     def wait_motion(self, axis, sequence_id, timeout):

@@ -1,5 +1,6 @@
 """Draws a trelkctl trace: position, velocity (from the position) and following
-error over time, one panel each, every traced axis in each, move starts marked.
+error over time, one panel each, every traced axis in each, move starts and
+disarms marked.
 Velocity is in units/min, the unit the commands take (units/s on the right).
 
     python3 -m trelk.plot trace.csv -o trace.png [--title TEXT]
@@ -29,6 +30,7 @@ class AxisTrace:
 class Trace:
     time: List[float]
     axes: Dict[str, AxisTrace]
+    armed: List[int] = field(default_factory=list)
 
 
 NO_MATPLOTLIB = 3
@@ -49,6 +51,7 @@ def read_trace(path):
             if trace.time and time == trace.time[-1]:
                 _drop_last(trace)
             trace.time.append(time)
+            trace.armed.append(int(row.get("armed") or 0))
             for name, axis in trace.axes.items():
                 axis.position.append(float(row[f"{name}_position"]))
                 axis.follow_error.append(float(row[f"{name}_follow_error"]))
@@ -59,6 +62,7 @@ def read_trace(path):
 
 def _drop_last(trace):
     trace.time.pop()
+    trace.armed.pop()
     for axis in trace.axes.values():
         for values in (axis.position, axis.follow_error, axis.in_motion, axis.sequence_id):
             values.pop()
@@ -98,6 +102,11 @@ def move_starts(time, axis):
     return starts
 
 
+def disarms(time, armed):
+    """Times at which the controller is disarmed: the first row that shows it so after an armed one."""
+    return [time[index] for index in range(1, len(time)) if armed[index - 1] and not armed[index]]
+
+
 def make_figure(trace, title=None):
     """The three panels as a matplotlib figure (not shown, not saved)."""
     import matplotlib
@@ -117,6 +126,11 @@ def make_figure(trace, title=None):
             position_panel.annotate(f"{name} start", (start, 1.0), xycoords=("data", "axes fraction"),
                                     xytext=(3, -12), textcoords="offset points", fontsize=8,
                                     color=line.get_color())
+    for disarm in disarms(trace.time, trace.armed):
+        for panel in panels:
+            panel.axvline(disarm, color="red", linestyle=":", linewidth=1.2)
+        position_panel.annotate("disarmed", (disarm, 1.0), xycoords=("data", "axes fraction"), xytext=(3, -24),
+                                textcoords="offset points", fontsize=8, color="red")
     position_panel.set_ylabel("position [units]")
     velocity_panel.set_ylabel("velocity [units/min]")
     per_second = velocity_panel.secondary_yaxis(

@@ -1,12 +1,9 @@
 """A status recorder writing what trelkctl trace writes: one CSV row per status
 exchange, with the same columns and number formats (trelk.plot draws either)."""
 
-import threading
-
 from .status import AXIS_NAMES, axis_index
 
 AXIS_COLUMNS = ("position", "follow_error", "moving", "in_motion", "sequence_id")
-ROW_WAIT = 1.0  # [s] for the next exchange before looking again whether to stop
 
 
 def header(axes):
@@ -42,50 +39,42 @@ def parse_axes(axes):
 
 
 class StatusRecorder:
-    """Made by Controller.trace(); records from entering the block until leaving it.
-    rows is the number of rows written."""
+    """Made by Controller.trace(); records from entering the block until leaving it:
+    first the status committed on entering (the state the block starts from), then the
+    status of every exchange, in the exchange thread, the one that shows the controller
+    disarming itself included. rows is the number of rows written."""
 
     def __init__(self, controller, path, axes="XYZ"):
         self.controller = controller
         self.path = path
         self.axes = parse_axes(axes)
         self.rows = 0
-        self._stop = threading.Event()
-        self._thread = None
         self._file = None
+        self._began = None
         self.error = None
 
     def __enter__(self):
         self._file = open(self.path, "w", newline="")
         self._file.write(header(self.axes) + "\n")
         self._file.flush()
-        seen, _ = self.controller.exchange_stamp()
-        self._thread = threading.Thread(target=self._record, args=(seen,), name="trelk-trace", daemon=True)
-        self._thread.start()
+        self.controller.observe_exchanges(self._record)
         return self
 
     def __exit__(self, exc_type, exc, traceback):
-        self._stop.set()
-        self._thread.join()
+        self.controller.stop_observing(self._record)
         self._file.close()
         if self.error is not None and exc_type is None:
             raise self.error
         return False
 
-    def _record(self, seen):
-        # A row per exchange taken in; time counts from the first row's exchange, so no two rows share one.
-        began = None
+    def _record(self, at):
+        # Time counts from the exchange of the first row, so no two rows share one.
+        if self.error is not None:
+            return
+        self._began = at if self._began is None else self._began
         try:
-            while not self._stop.is_set():
-                count, at = self.controller.wait_for_exchange(seen, ROW_WAIT)
-                if count <= seen or self._stop.is_set():
-                    self._stop.wait(0.05)  # no exchange (the link is gone): look again soon
-                    continue
-                seen = count
-                began = at if began is None else began
-                status = self.controller.status()
-                self._file.write(row(status, at - began, self.axes) + "\n")
-                self._file.flush()
-                self.rows += 1
-        except Exception as error:  # raised when the block is left
+            self._file.write(row(self.controller.status(), at - self._began, self.axes) + "\n")
+            self._file.flush()
+            self.rows += 1
+        except Exception as error:  # raised when the block is left; the exchange goes on
             self.error = error

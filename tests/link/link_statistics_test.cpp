@@ -148,7 +148,12 @@ protected:
 };
 
 TEST_F(LinkStatistics, CountsRequestsRepliesAndEveryEndOfACommand) {
-    StartSimulator();
+    // The moves below, one of them waiting out its lost acknowledgement, run without a
+    // status exchange: on a slow host they may outlast the controller's own link
+    // timeout, which would disarm it and refuse the last move (114). Not under test here.
+    sim::Options options;
+    options.watchdogFloor = std::chrono::milliseconds(0);
+    StartSimulator(options);
     ASSERT_EQ(zelAPIConnect("", 10, 2000), RESULT_OK) << JoinedNotifications();
     ExpectFreshConnection(Statistics());
     EXPECT_EQ(Statistics().reconnections, 0u);

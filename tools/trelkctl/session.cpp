@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <thread>
 
 #include "TRELKMotionControlAPI.h"
@@ -216,10 +217,26 @@ bool Session::RunUntil(Clock::time_point deadline, const std::function<bool()>& 
         StopIfAsked();
         Clock::time_point now = Clock::now();
         if (now >= nextExchange_) {
-            Exchange();
-            for (const auto& observer : exchangeObservers_) observer();
-            // After a command that blocked for a while, resume the rhythm instead of catching up in a burst.
-            nextExchange_ = std::max(nextExchange_ + cycle_, now);
+            std::exception_ptr failure;
+            try {
+                Exchange();
+            } catch (const SessionFailure&) {
+                failure = std::current_exception();
+            }
+            lastExchange_ = Clock::now();
+            // After a command that blocked for a while, resume the rhythm a cycle from now instead of
+            // catching up in a burst (two exchanges back to back would take in one status twice).
+            nextExchange_ += cycle_;
+            if (nextExchange_ <= now) nextExchange_ = now + cycle_;
+            for (const auto& observer : exchangeObservers_) {
+                try {
+                    observer();
+                } catch (const SessionFailure&) {
+                    // The exchange's own failure (the controller disarming itself) says more.
+                    if (!failure) throw;
+                }
+            }
+            if (failure) std::rethrow_exception(failure);
         }
         if (done && done()) return true;
         now = Clock::now();

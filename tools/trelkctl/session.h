@@ -84,8 +84,12 @@ public:
     // A move or homing left running: the end of the session waits for it until then.
     void KeepMotionUntil(Clock::time_point deadline);
 
-    // Called after every status exchange (a trace records from it).
+    // Called after every status exchange (a trace records from it), also after one that
+    // fails: the status it took in (the controller disarming itself) is recorded before
+    // the failure is thrown.
     void OnExchange(std::function<void()> observer) { exchangeObservers_.push_back(std::move(observer)); }
+    // When the status committed now was taken in.
+    Clock::time_point LastExchangeAt() const { return lastExchange_; }
     // The normal end of the session goes on exchanging until then (a trace of a set length).
     void KeepExchangingUntil(Clock::time_point deadline) { exchangeDeadline_ = std::max(exchangeDeadline_, deadline); }
 
@@ -127,6 +131,7 @@ private:
     Output& output_;
     std::chrono::milliseconds cycle_;
     Clock::time_point nextExchange_{};
+    Clock::time_point lastExchange_{};
     Clock::time_point motionDeadline_{};
     bool motionLeftRunning_ = false;
     bool disarmExpected_ = false;

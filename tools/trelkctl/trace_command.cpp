@@ -40,8 +40,9 @@ std::vector<int> ParseAxisList(const std::string& text) {
 ManPage TracePage(const std::string& sessionSynopsis) {
     return {"trelkctl trace", "record the status of every exchange into a CSV file",
             sessionSynopsis + "trace --csv FILE [--axes X,Y,...] [--seconds S]",
-            "Starts recording and returns at once: from the next status exchange on, every status the session "
-            "takes in (one row per cycle period) is appended to FILE while the commands after trace run. With "
+            "Starts recording and returns at once: the first row is the status the session holds before the next "
+            "command is sent, then every status the session takes in (one row per cycle period, the one that "
+            "shows the controller disarming itself included) is appended to FILE while the commands after trace run. With "
             "--seconds the recording stops after that long, and the session goes on exchanging until then even "
             "when its commands are done; without it the recording lasts until the session ends.\n\n"
             "Columns: time_s (seconds since the trace started), armed (1 or 0); per traced axis "
@@ -82,20 +83,26 @@ void StartTrace(Session& session, Output& output, const Command& command) {
     } catch (const std::runtime_error& error) {
         throw SessionFailure(RESULT_INVALID_ARGUMENT, error.what());
     }
-    const Clock::time_point start = Clock::now();
+    // Time counts from the exchange that took in the status committed now, which makes the
+    // first row: the state the trace starts from, before its first command is sent.
+    const Clock::time_point start = session.LastExchangeAt();
     const bool bounded = command.seconds > 0.0;
     const Clock::time_point end =
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(command.seconds));
     if (bounded) session.KeepExchangingUntil(end);
-    session.OnExchange([recorder, start, end, bounded] {
-        const Clock::time_point now = Clock::now();
-        if (bounded && now > end) return;
+    auto record = [recorder, start](Clock::time_point at) {
         try {
             // A status that cannot be read (the link just went) makes no row; the exchange reports why.
-            recorder->Record(std::chrono::duration<double>(now - start).count());
+            recorder->Record(std::chrono::duration<double>(at - start).count());
         } catch (const std::runtime_error& error) {
             throw SessionFailure(RESULT_INVALID_ARGUMENT, error.what());
         }
+    };
+    record(start);
+    session.OnExchange([record, &session, end, bounded] {
+        const Clock::time_point at = session.LastExchangeAt();
+        if (bounded && at > end) return;
+        record(at);
     });
     output.Line("tracing " + std::to_string(command.traceAxes.size()) + " axes into " + command.csvPath);
 }

@@ -69,7 +69,10 @@ TEST_F(Win32Window, ConnectsByItselfAndShowsTheSerialPositionsAndInputs) {
 TEST_F(Win32Window, ArmShowsDisarmInGreenAndDisarmShowsArmInRed) {
     StartConnected();
     Arm();
-    EXPECT_EQ(window.FaceColour(Control::armButton), SET);
+    // The face shows on the screen once the window's paint reached it (under wine a
+    // while after the click that changed it): waited for, as the boxes' colours are.
+    EXPECT_TRUE(WaitUntil([&] { return window.FaceColour(Control::armButton) == SET; }))
+        << window.FaceColour(Control::armButton);
     EXPECT_EQ(window.Text(Control::logLabel), "Controller Armed");
     EXPECT_TRUE(simulator->Armed());
     EXPECT_EQ(simulator->ArmParameter(), 7);
@@ -83,7 +86,8 @@ TEST_F(Win32Window, ArmShowsDisarmInGreenAndDisarmShowsArmInRed) {
     simulator->ClearReceived();
     window.Click(Control::armButton);
     EXPECT_EQ(window.Text(Control::armButton), "ARM");
-    EXPECT_EQ(window.FaceColour(Control::armButton), CLEAR);
+    EXPECT_TRUE(WaitUntil([&] { return window.FaceColour(Control::armButton) == CLEAR; }))
+        << window.FaceColour(Control::armButton);
     EXPECT_EQ(At<std::uint16_t>(Sent(code::ARM), 8), 0u) << "a disarm";
     EXPECT_FALSE(simulator->Armed());
     // The tick that finds the controller disarmed shows the library's newest
