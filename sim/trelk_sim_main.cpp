@@ -156,6 +156,9 @@ int main(int argc, char** argv) {
                  "loopback unless --address names another one. Commands on standard input make the\n"
                  "machine do things (type help); it runs until Ctrl-C or the end of its input."};
     app.set_version_flag("--version", "trelk-sim " TRELK_SIM_VERSION);
+    // Wide enough for the longest option and its value, so that help2man finds where
+    // each description starts.
+    app.get_formatter()->column_width(34);
     std::string address = "127.0.0.1";
     std::string serial = "00A1B2C3", firmware = "0801", board = "0101", fpga = "4711";
     long long latencyMicroseconds = 0;
@@ -167,33 +170,43 @@ int main(int argc, char** argv) {
     bool verbose = false, noInput = false, refuseBeyondSoftLimits = false;
     app.add_option("--address", address,
                    "IPv4 address to serve (default 127.0.0.1, this computer only; another address "
-                   "answers everyone on that network)");
-    app.add_option("--serial", serial, "serial number, hexadecimal (default 00A1B2C3)");
-    app.add_option("--firmware", firmware, "firmware version, hexadecimal: 0801 is 8.01 (default 0801)");
-    app.add_option("--board", board, "board identifier, hexadecimal (default 0101)");
+                   "answers everyone on that network)")
+        ->type_name("ADDRESS");
+    app.add_option("--serial", serial, "serial number, hexadecimal (default 00A1B2C3)")
+        ->type_name("HEX");
+    app.add_option("--firmware", firmware, "firmware version, hexadecimal: 0801 is 8.01 (default 0801)")
+        ->type_name("HEX");
+    app.add_option("--board", board, "board identifier, hexadecimal (default 0101)")
+        ->type_name("HEX");
     app.add_option("--fpga", fpga, "FPGA version, hexadecimal (default 4711; 4710 with firmware 0800 or later "
-                                   "is refused by the library)");
+                                   "is refused by the library)")
+        ->type_name("HEX");
     app.add_option("--latency-us", latencyMicroseconds, "delay before each answer, in microseconds (default 0)")
-        ->check(NOT_NEGATIVE);
+        ->check(NOT_NEGATIVE)
+        ->type_name("US");
     app.add_option("--drop-percent", dropPercent, "lose this percentage of datagrams, received and sent (default 0)")
+        ->type_name("PERCENT")
         ->check(NUMBER)
-        ->check(CLI::Range(0, 100));
+        ->check(CLI::Range(0, 100).description(""));
     app.add_option("--seed", seed, "seed of the datagram losses (default 1): the same seed loses the same datagrams");
     app.add_option("--home-travel", homeTravel,
                    "a homing finds its home switch after this many counts of travel (default 2000; 0: only "
                    "the home-switch console command)")
-        ->check(NOT_NEGATIVE);
+        ->check(NOT_NEGATIVE)
+        ->type_name("COUNTS");
     app.add_option("--watchdog-ms", watchdogMs,
                    "the controller's own link timeout while armed: without a status request for 100 cycle "
                    "periods of the session, and at least this many milliseconds, it brakes every axis at half "
                    "that time and disarms at the full time (default 1000; 0: never)")
+        ->type_name("MS")
         ->check(NUMBER)
-        ->check(CLI::Range(0LL, 3600000LL));
+        ->check(CLI::Range(0LL, 3600000LL).description(""));
     app.add_option("--watchdog-cap-ms", watchdogCapMs,
                    "the longest link timeout, whatever cycle period the session states (default 5000; not "
                    "below --watchdog-ms)")
+        ->type_name("MS")
         ->check(NUMBER)
-        ->check(CLI::Range(1LL, 3600000LL));
+        ->check(CLI::Range(1LL, 3600000LL).description(""));
     app.add_flag("--refuse-beyond-soft-limits", refuseBeyondSoftLimits,
                  "refuse a move whose target lies beyond a soft limit (error 102) instead of running it up to "
                  "the limit and stopping there");
@@ -203,15 +216,19 @@ int main(int argc, char** argv) {
     std::string secondAddress, secondSerial, cablePull, powerCycle;
     app.add_option("--second-address", secondAddress,
                    "also serve a second controller on this address (on loopback one of 127.0.0.2-254, which the "
-                   "host's discovery on 127.0.0.255 reaches too)");
+                   "host's discovery on 127.0.0.255 reaches too)")
+        ->type_name("ADDRESS");
     app.add_option("--second-serial", secondSerial,
-                   "serial number of the second controller, hexadecimal (default: the first one's plus 1)");
+                   "serial number of the second controller, hexadecimal (default: the first one's plus 1)")
+        ->type_name("HEX");
     app.add_option("--cable-pull", cablePull,
-                   "AFTER:MS - pull the cable of the (first) controller for MS milliseconds, AFTER milliseconds "
-                   "after a host opens a session");
+                   "pull the cable of the (first) controller for MS milliseconds, AFTER milliseconds "
+                   "after a host opens a session")
+        ->type_name("AFTER:MS");
     app.add_option("--power-cycle", powerCycle,
-                   "AFTER:MS - cut the power of the (first) controller for MS milliseconds, AFTER milliseconds "
-                   "after a host opens a session");
+                   "cut the power of the (first) controller for MS milliseconds, AFTER milliseconds "
+                   "after a host opens a session")
+        ->type_name("AFTER:MS");
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& request) {  // --help, --version

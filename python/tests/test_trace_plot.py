@@ -253,3 +253,44 @@ def test_plot_marks_the_disarm_in_every_panel(tmp_path):
         marks = [line for line in panel.lines if list(line.get_xdata()) == [0.2, 0.2]]
         assert len(marks) == 1
     assert "disarmed" in [text.get_text() for text in figure.axes[0].texts]
+
+
+def servo_rows(count, error_counts):
+    """X at 0.1 units per row with a following error of error_counts."""
+    return [[f"{0.01 * i:.4f}", "1", f"{0.1 * i:.6f}", str(error_counts), "1", "1", "1", "0x0", "0x0", "0x0"]
+            for i in range(count)]
+
+
+def test_plot_draws_the_commanded_position_and_a_second_trace(tmp_path):
+    pytest.importorskip("matplotlib")
+    first, second = tmp_path / "P400.csv", tmp_path / "P800.csv"
+    write_trace(first, servo_rows(30, 20))
+    later = servo_rows(20, -5)
+    for row in later:  # recorded later in its own session: times from its first row
+        row[0] = f"{float(row[0]) + 7.5:.4f}"
+    write_trace(second, later)
+    figure = plot.make_figure(plot.read_trace(first), overlay=plot.read_trace(second), overlay_name="P800",
+                              counts_per_unit={"X": 100.0})
+    lines = {line.get_label(): line for line in figure.axes[0].lines}
+    assert set(lines) == {"X", "X commanded", "X (P800)"}
+    # Commanded = actual + following error / CountsPerUnit.
+    assert list(lines["X commanded"].get_ydata()) == pytest.approx([0.1 * i + 0.2 for i in range(30)])
+    assert list(lines["X (P800)"].get_xdata()) == pytest.approx([0.01 * i for i in range(20)])
+    assert lines["X (P800)"].get_linestyle() == "--"
+    errors = {line.get_label(): list(line.get_ydata()) for line in figure.axes[2].lines}
+    assert errors["X (P800)"] == [-5.0] * 20 and errors["X"] == [20.0] * 30
+
+
+def test_plot_takes_counts_per_unit_from_the_configuration(tmp_path):
+    trace, picture = tmp_path / "t.csv", tmp_path / "t.png"
+    write_trace(trace, servo_rows(30, 20))
+    config = tmp_path / "machine.xml"
+    config.write_text("<TRELKConfig><X-Axis><CountsPerUnit>100</CountsPerUnit></X-Axis></TRELKConfig>")
+    assert plot.configured_counts_per_unit(str(config))["X"] == 100.0
+    result = subprocess.run([sys.executable, "-m", "trelk.plot", str(trace), "-o", str(picture), "--config",
+                             str(config), "--overlay", str(trace)], capture_output=True, text=True, timeout=120)
+    assert result.returncode == 0, result.stderr
+    assert png_size(picture) == (900, 750)
+    missing = subprocess.run([sys.executable, "-m", "trelk.plot", str(trace), "--config", str(tmp_path / "none.xml")],
+                             capture_output=True, text=True, timeout=120)
+    assert missing.returncode == 1 and "No such file or directory" in missing.stderr

@@ -1,6 +1,7 @@
 """trelkctl status --json and watch --json: one JSON object per status, on lines of their own."""
 
 import json
+import re
 
 from test_trace_plot import run_trelkctl
 
@@ -39,4 +40,6 @@ def test_watch_json_prints_one_object_per_interval(simulator, config_path):
     assert all(list(line) == ["time_s"] + FIELDS for line in lines)
     times = [line["time_s"] for line in lines]
     assert times == sorted(times) and times[0] < 0.1
+    # To the millisecond, never in exponent notation (the first one was 1.1126e-05).
+    assert all(re.fullmatch(r"\d+\.\d{1,3}", text) for text in re.findall(r'"time_s":([^,]*),', result.stdout))
     assert all(line["armed"] is False for line in lines)

@@ -12,11 +12,15 @@ TRELK_LIBRARY, the file beside this package, then the system loader's search
 
 from .api import Api
 from .controller import Controller
+from .config_check import AxisConfiguration, ConfigurationCheck, LimitSwitch
 from .errors import (
     ConfigError,
+    ConfigWarning,
     ControllerError,
     InternalError,
     InvalidArgumentError,
+    InvalidAxisError,
+    MotionLimitWarning,
     MoveEndedShortError,
     NoResponseError,
     OfflineError,
@@ -24,6 +28,7 @@ from .errors import (
     SessionMismatchError,
     SoftLimitError,
     TrelkError,
+    TrelkWarning,
     WrongArmStateError,
 )
 from .library import ENVIRONMENT_VARIABLE, PROTOTYPES, LibraryNotFound, load_library
@@ -36,16 +41,22 @@ __version__ = "1.1.0"
 __all__ = [
     "AXIS_NAMES",
     "Api",
+    "AxisConfiguration",
     "AxisSoftLimits",
     "AxisStatus",
     "ConfigError",
+    "ConfigWarning",
+    "ConfigurationCheck",
     "Controller",
     "ControllerError",
     "ENVIRONMENT_VARIABLE",
     "InternalError",
     "InvalidArgumentError",
+    "InvalidAxisError",
+    "LimitSwitch",
     "LibraryNotFound",
     "LinkStatistics",
+    "MotionLimitWarning",
     "MoveEndedShortError",
     "NoResponseError",
     "OfflineError",
@@ -56,6 +67,7 @@ __all__ = [
     "Status",
     "StatusRecorder",
     "TrelkError",
+    "TrelkWarning",
     "WrongArmStateError",
     "load_library",
     "read_soft_limits",

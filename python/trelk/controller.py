@@ -20,10 +20,13 @@ import os
 import signal
 import threading
 import time
+import warnings
 import weakref
 
+from . import config_check, stop_cause
 from .api import Api, reason
-from .errors import MoveEndedShortError, NoResponseError, ResultCode, SoftLimitError, TrelkError
+from .errors import (ConfigWarning, ControllerError, InvalidArgumentError, MotionLimitWarning, MoveEndedShortError,
+                     NoResponseError, ResultCode, SoftLimitError, TrelkError)
 from .jog import Jog
 from .soft_limits import read_soft_limits
 from .status import AXIS_COUNT, AXIS_NAMES, axis_index
@@ -46,6 +49,9 @@ LATE_PERIODS = 5
 # A move is done at its target within this many counts (the library's own
 # threshold for an axis that stands).
 ARRIVAL_TOLERANCE_COUNTS = 4
+# A move whose own time is longer than this [s] is refused up front unless a timeout
+# is given: at such a speed a typo (10 for 1000 units/min) is likelier than intent.
+SANE_MOVE_SECONDS = 300.0
 
 _open_controllers = weakref.WeakSet()
 
@@ -119,6 +125,7 @@ class Controller:
         self._exchange_observers = []
         self._holds_connection = False
         self.soft_limits = None  # per axis, from the configuration file, once connected
+        self.configuration = None  # per axis, trelkctl's check of the file (config_check), once connected
 
     # ---- session ----------------------------------------------------------
 
@@ -154,12 +161,48 @@ class Controller:
             self.api.initialize()
             self.api.load_config(self.config)
             self.soft_limits = read_soft_limits(self.config)
+            self.configuration = self._check_configuration()
             self._open_link()
         except BaseException:
             self._release()
             raise
         _open_controllers.add(self)
         _stop_on_sigterm()
+
+    def _check_configuration(self):
+        """The axes as trelkctl's check of the file gives them (None without trelkctl),
+        warning of its findings."""
+        program = config_check.find_trelkctl(getattr(self.api.raw, "_name", None))
+        if program is None:
+            warnings.warn(ConfigWarning(f"the configuration file '{self.config}' was not checked: trelkctl was not "
+                                        f"found (set {config_check.PROGRAM_VARIABLE} to it)"), stacklevel=4)
+            return None
+        try:
+            check = config_check.check_configuration(self.config, program)
+        except RuntimeError as error:
+            warnings.warn(ConfigWarning(f"the configuration file '{self.config}' was not checked: {error}"),
+                          stacklevel=4)
+            return None
+        text = config_check.warning_text(check)
+        if text:
+            warnings.warn(ConfigWarning(text), stacklevel=4)
+        return check.axes if len(check.axes) == AXIS_COUNT else None
+
+    def _warn_beyond_maximum(self, what, index, speed, accel):
+        """Warns of a motion faster or harder than the axis is configured for."""
+        axis = self.configuration[index] if self.configuration else None
+        if axis is None:
+            return
+        name = AXIS_NAMES[index]
+        if axis.max_velocity > 0 and speed / 60.0 > axis.max_velocity:
+            warnings.warn(MotionLimitWarning(
+                f"the {what} of {name} at {speed:g} units/min ({speed / 60.0:g} units/s) is beyond its MaxVelocity "
+                f"{axis.max_velocity:g} units/s ({axis.max_velocity * 60.0:g} units/min); the controller does not "
+                "hold a move to it"), stacklevel=3)
+        if axis.max_acceleration > 0 and accel > axis.max_acceleration:
+            warnings.warn(MotionLimitWarning(
+                f"the {what} of {name} at {accel:g} units/s^2 is beyond its MaxAcceleration "
+                f"{axis.max_acceleration:g} units/s^2; the controller does not hold a move to it"), stacklevel=3)
 
     def _open_link(self):
         deadline = time.monotonic() + self.connect_timeout
@@ -394,12 +437,43 @@ class Controller:
             else start
         target = base + position if relative else position
         self._check_target(index, target)
+        if timeout is None and not (speed > 0 and accel > 0):
+            timeout = STOP_WAIT  # the controller refuses such a move (error 104)
+        if timeout is None:
+            own = _move_time(target - start, speed, accel, padded=False)
+            if own > SANE_MOVE_SECONDS:
+                raise InvalidArgumentError(
+                    ResultCode.RESULT_INVALID_ARGUMENT, "zelCmdExecuteMove", None,
+                    f"the move of {AXIS_NAMES[index]} over {abs(target - start):.4f} units at {speed:g} units/min "
+                    f"would take {own:.0f} s; nothing was sent (give timeout= when that is meant)")
+            timeout = _move_time(target - start, speed, accel)
+        self._warn_beyond_maximum("move", index, speed, accel)
+        switch_active_at_start = bool(stop_cause.facing_switch(
+            self.api, self.configuration[index] if self.configuration else None, start, target))
         sequence_id = self._send_move(index, position, speed, accel, MOVE_RELATIVE if relative else MOVE_ABSOLUTE,
                                       target)
         if wait:
-            self.wait_motion(index, sequence_id, timeout if timeout is not None else _move_time(target - start, speed, accel))
-            self._check_arrival(index, target)
+            try:
+                self.wait_motion(index, sequence_id, timeout)
+            except ControllerError as error:
+                self._explain_disarm(error, index, start, target, switch_active_at_start)
+                raise
+            self._check_arrival(index, start, target, switch_active_at_start)
         return sequence_id
+
+    def _explain_disarm(self, error, index, start, target, switch_active_at_start=False):
+        """Raises a MoveEndedShortError naming why the controller disarmed by itself during
+        the move, when the status shows it (a following-error trip, a limit switch)."""
+        if not self.api.online() or self.api.armed():
+            return
+        why = stop_cause.why_disarmed(self.api, self.configuration, index, start, target, switch_active_at_start)
+        if not why:
+            return
+        position = self.api.position(index)
+        raise MoveEndedShortError("zelCmdExecuteMove",
+                                  f"the move of {AXIS_NAMES[index]} to {target:.4f} ended at {position:.4f}: "
+                                  f"the controller disarmed by itself: {why}", position, target,
+                                  notification=error.notification) from error
 
     def _send_move(self, index, position, speed, accel, move_type, target):
         sequence_id = self._next_id(index)
@@ -419,18 +493,17 @@ class Controller:
                                  f"the target {AXIS_NAMES[index]} {target:.4f} lies beyond "
                                  f"{limits.describe(name, limit)}; nothing was sent", name)
 
-    def _check_arrival(self, index, target):
+    def _check_arrival(self, index, start, target, switch_active_at_start=False):
         position = self.api.position(index)
         limits = self._limits_of(index)
         scale = abs(limits.counts_per_unit) if limits else 1.0
         if abs(position - target) * scale <= ARRIVAL_TOLERANCE_COUNTS:
             return
-        at = limits.at(position, ARRIVAL_TOLERANCE_COUNTS) if limits else None
-        why = f"it stopped at {limits.describe(*at)}" if at else \
-            "it was stopped short (cancelled, a limit switch, or by the controller)"
+        why, limit = stop_cause.why_short(self.api, self.configuration, limits, index, start, target, position,
+                                          ARRIVAL_TOLERANCE_COUNTS, switch_active_at_start)
         raise MoveEndedShortError("zelCmdExecuteMove",
                                   f"the move of {AXIS_NAMES[index]} to {target:.4f} ended at {position:.4f}: {why}",
-                                  position, target, at[0] if at else None)
+                                  position, target, limit)
 
     def jog(self, axis, direction, speed, accel=100.0, distance=None):
         """A context manager: runs the axis towards direction ("+" or "-") at speed
@@ -471,6 +544,7 @@ class Controller:
         self.raise_pending()
         index = axis_index(axis)
         found_before = self.api.home_found(index)
+        self._warn_beyond_maximum("homing", index, speed, accel)
         began = time.monotonic()
         self.api.home(index, position, speed, accel, reverse)
         if not wait:
@@ -557,8 +631,9 @@ class Controller:
         return NoResponseError(ResultCode.RESULT_NO_RESPONSE, call, self.api.newest_notification(), message)
 
 
-def _move_time(distance, speed, accel):
-    """Time a trapezoidal move needs at most, with room for a slow link [s]."""
+def _move_time(distance, speed, accel, padded=True):
+    """Time a trapezoidal move needs at most [s], padded with room for a slow link."""
     speed = speed / 60.0
-    return 2.0 * (abs(distance) / speed + speed / accel) + 5.0
+    own = abs(distance) / speed + speed / accel
+    return 2.0 * own + 5.0 if padded else own
 

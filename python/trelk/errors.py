@@ -1,6 +1,8 @@
-"""Result codes and the exceptions that carry them."""
+"""Result codes, the exceptions that carry them, and the binding's warnings."""
 
 import enum
+
+from .refusal_codes import explain_refusal
 
 
 class ResultCode(enum.IntEnum):
@@ -36,7 +38,8 @@ class TrelkError(Exception):
         text = message or f"{call} failed"
         text += f": {name}"
         if notification:
-            text += f" ({notification})"
+            meaning = explain_refusal(notification)
+            text += f" ({notification}{'; ' + meaning if meaning else ''})"
         if cause and cause != notification:
             text += f"; the link was dropped: {cause}"
         super().__init__(text)
@@ -92,6 +95,14 @@ _BY_CODE = {
 }
 
 
+class InvalidAxisError(InvalidArgumentError, ValueError):
+    """An axis that is not one of X Y Z A B C D E or 0-7 (found before anything is
+    sent); a ValueError too, as it was before it had a class of its own."""
+
+    def __init__(self, message):
+        super().__init__(ResultCode.RESULT_INVALID_ARGUMENT, "axis", None, message)
+
+
 class SoftLimitError(InvalidArgumentError):
     """A move whose target lies beyond the axis's soft limit (found before anything
     is sent), or that ended at the limit. limit names it: "SoftLimitHi"/"SoftLimitLo"."""
@@ -119,3 +130,17 @@ def error_for(code, call, notification=None, message=None, cause=None):
     except ValueError:
         cls = TrelkError
     return cls(code, call, notification, message, cause)
+
+
+class TrelkWarning(UserWarning):
+    """What the binding warns of without refusing (warnings.simplefilter("error",
+    trelk.TrelkWarning) makes each one an exception)."""
+
+
+class ConfigWarning(TrelkWarning):
+    """The configuration check has findings (or could not run) for the file loaded."""
+
+
+class MotionLimitWarning(TrelkWarning):
+    """A move, jog or homing beyond the axis's configured MaxVelocity or MaxAcceleration:
+    the controller does not hold a move to them."""

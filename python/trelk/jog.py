@@ -52,6 +52,7 @@ class Jog:
         controller = self.controller
         controller.raise_pending()
         target = self.target()
+        controller._warn_beyond_maximum("jog", self.index, self.speed, self.accel)
         self.sequence_id = controller._send_move(self.index, target, self.speed, self.accel, MOVE_ABSOLUTE, target)
         return self
 

@@ -4,6 +4,13 @@ disarms marked.
 Velocity is in units/min, the unit the commands take (units/s on the right).
 
     python3 -m trelk.plot trace.csv -o trace.png [--title TEXT]
+        [--config trelkConfig.xml] [--overlay second.csv]
+
+With --config (the machine's file, read by trelkctl check-config) the position
+panel also shows each axis's commanded position, the actual one plus the
+following error (commanded - actual [counts]) over CountsPerUnit. --overlay
+draws a second trace over the first, dashed, both from their first row: two
+runs of a tuning pass side by side.
 
 Needs matplotlib (Debian: python3-matplotlib); without it, exits with 3.
 Exits with 1 for a file that is not a trace.
@@ -14,6 +21,7 @@ import csv
 import importlib
 import sys
 from dataclasses import dataclass, field
+from pathlib import Path
 from typing import Dict, List
 
 
@@ -34,6 +42,19 @@ class Trace:
 
 
 NO_MATPLOTLIB = 3
+
+
+def configured_counts_per_unit(config):
+    """{axis: CountsPerUnit} of the file by trelkctl's check; raises RuntimeError without one."""
+    from . import config_check
+
+    program = config_check.find_trelkctl()
+    if program is None:
+        raise RuntimeError(f"cannot read {config}: trelkctl was not found (set {config_check.PROGRAM_VARIABLE})")
+    check = config_check.check_configuration(config, program)
+    if not check.loadable:
+        raise RuntimeError(f"{config}: the library cannot load it ({'; '.join(check.findings[:1])})")
+    return {axis.axis: axis.counts_per_unit for axis in check.axes}
 
 
 def read_trace(path):
@@ -107,8 +128,40 @@ def disarms(time, armed):
     return [time[index] for index in range(1, len(time)) if armed[index - 1] and not armed[index]]
 
 
-def make_figure(trace, title=None):
-    """The three panels as a matplotlib figure (not shown, not saved)."""
+def commanded_position(axis, counts_per_unit):
+    """The commanded position [units] each row implies: actual + following error / CountsPerUnit."""
+    return [position + error / counts_per_unit for position, error in zip(axis.position, axis.follow_error)]
+
+
+def _from_start(time):
+    return [t - time[0] for t in time] if time else []
+
+
+def _draw_overlay(panels, first, second, name_of_second):
+    """The second trace over the first, dashed, both timed from their first row."""
+    position_panel, velocity_panel, error_panel = panels
+    time = _from_start(second.time)
+    for name, axis in second.axes.items():
+        label = f"{name} ({name_of_second})"
+        line, = position_panel.plot(time, axis.position, linestyle="--", label=label)
+        velocity_panel.plot(time, velocity(time, axis.position), linestyle="--", color=line.get_color(), label=label)
+        error_panel.plot(time, axis.follow_error, linestyle="--", color=line.get_color(), label=label)
+
+
+def _draw_commanded(position_panel, trace, counts_per_unit):
+    colours = {line.get_label(): line.get_color() for line in position_panel.lines}
+    for name, axis in trace.axes.items():
+        if counts_per_unit.get(name):
+            position_panel.plot(trace.time, commanded_position(axis, counts_per_unit[name]), linestyle=":",
+                                linewidth=1.5, color=colours.get(name), label=f"{name} commanded")
+
+
+def make_figure(trace, title=None, overlay=None, overlay_name="second", counts_per_unit=None):
+    """The three panels as a matplotlib figure (not shown, not saved); with overlay a
+    second Trace drawn over it (both timed from their first row), with counts_per_unit
+    ({axis: CountsPerUnit}) each axis's commanded position."""
+    if overlay is not None:
+        trace = Trace(_from_start(trace.time), trace.axes, trace.armed)
     import matplotlib
 
     matplotlib.use("Agg")
@@ -126,6 +179,10 @@ def make_figure(trace, title=None):
             position_panel.annotate(f"{name} start", (start, 1.0), xycoords=("data", "axes fraction"),
                                     xytext=(3, -12), textcoords="offset points", fontsize=8,
                                     color=line.get_color())
+    if counts_per_unit:
+        _draw_commanded(position_panel, trace, counts_per_unit)
+    if overlay is not None:
+        _draw_overlay(panels, trace, overlay, overlay_name)
     for disarm in disarms(trace.time, trace.armed):
         for panel in panels:
             panel.axvline(disarm, color="red", linestyle=":", linewidth=1.2)
@@ -145,10 +202,10 @@ def make_figure(trace, title=None):
     return figure
 
 
-def draw(trace, output, title=None):
+def draw(trace, output, title=None, **options):
     import matplotlib.pyplot as plt
 
-    drawn = make_figure(trace, title)
+    drawn = make_figure(trace, title, **options)
     drawn.savefig(output, dpi=100)
     plt.close(drawn)
 
@@ -158,22 +215,36 @@ def main(arguments=None):
     parser.add_argument("trace", help="CSV file written by trelkctl trace")
     parser.add_argument("-o", "--output", default="trace.png", help="picture to write (default trace.png)")
     parser.add_argument("--title", help="title above the panels")
+    parser.add_argument("--config", help="the machine's configuration file: draw the commanded positions")
+    parser.add_argument("--overlay", help="a second trace CSV to draw over the first, dashed")
     options = parser.parse_args(arguments)
-    try:
-        trace = read_trace(options.trace)
-    except (OSError, ValueError, KeyError) as error:
-        print(f"trelk.plot: {error}", file=sys.stderr)
-        return 1
-    if not trace.time:
-        print(f"trelk.plot: {options.trace} has no rows", file=sys.stderr)
-        return 1
+    traces = []
+    for path in [options.trace] + ([options.overlay] if options.overlay else []):
+        try:
+            traces.append(read_trace(path))
+        except (OSError, ValueError, KeyError) as error:
+            print(f"trelk.plot: {error}", file=sys.stderr)
+            return 1
+        if not traces[-1].time:
+            print(f"trelk.plot: {path} has no rows", file=sys.stderr)
+            return 1
+    trace = traces[0]
+    extra = {}
+    if options.overlay:
+        extra.update(overlay=traces[1], overlay_name=Path(options.overlay).stem)
+    if options.config:
+        try:
+            extra["counts_per_unit"] = configured_counts_per_unit(options.config)
+        except RuntimeError as error:
+            print(f"trelk.plot: {error}", file=sys.stderr)
+            return 1
     try:
         importlib.import_module("matplotlib")
     except ImportError:
         print("trelk.plot: matplotlib is not installed (Debian: apt-get install python3-matplotlib)",
               file=sys.stderr)
         return NO_MATPLOTLIB
-    draw(trace, options.output, options.title)
+    draw(trace, options.output, options.title, **extra)
     print(f"wrote {options.output} ({len(trace.time)} rows, axes {', '.join(trace.axes)})")
     return 0
 

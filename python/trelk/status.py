@@ -3,6 +3,8 @@
 from dataclasses import dataclass, field
 from typing import Dict, Optional, Tuple
 
+from .errors import InvalidAxisError
+
 AXIS_NAMES = "XYZABCDE"
 AXIS_COUNT = 8
 ENCODER_CHANNELS = 16
@@ -20,9 +22,9 @@ def axis_index(axis):
         if letter.isdigit():
             axis = int(letter)
         else:
-            raise ValueError(f"axis {axis!r} is not one of X Y Z A B C D E or 0-7")
+            raise InvalidAxisError(f"axis {axis!r} is not one of X Y Z A B C D E or 0-7")
     if isinstance(axis, bool) or not isinstance(axis, int) or not 0 <= axis < AXIS_COUNT:
-        raise ValueError(f"axis {axis!r} is not one of X Y Z A B C D E or 0-7")
+        raise InvalidAxisError(f"axis {axis!r} is not one of X Y Z A B C D E or 0-7")
     return axis
 
 

@@ -72,6 +72,10 @@ void FormLogic::ArmButtonClick() {
         if (api_.zelCmdDisarm() == RESULT_OK) UpdateArmControls(false);
     } else if (api_.zelCmdArm(armParameter) == RESULT_OK) {
         UpdateArmControls(true);
+    } else {
+        // A refused arm (the E-stop active, say) says why where the window shows the
+        // library's words, as a disarm does; the rest of the window stays as it was.
+        view_.SetText(Control::logLabel, NewestNotification());
     }
 }
 

@@ -148,6 +148,18 @@ TEST_F(WindowLoop, PositionsFollowAMove) {
     EXPECT_EQ(Text("yPosTextbox"), QStringLiteral("0"));
 }
 
+// An arm the controller refuses shows the library's reason in the Log box; the arm
+// button and the motion buttons stay as they were.
+TEST_F(WindowLoop, ArmRefusedUnderEStopShowsWhyInTheLog) {
+    StartConnected();
+    simulator->SetEStop(true);
+    const QString caption = Text("armButton");
+    Click("armButton");
+    EXPECT_NE(Text("logLabel").indexOf(QStringLiteral("ErrorCode: (109)")), -1) << Text("logLabel").toStdString();
+    EXPECT_EQ(Text("armButton"), caption);
+    EXPECT_FALSE(simulator->Armed());
+}
+
 TEST_F(WindowLoop, ArmShowsDisarmInGreenAndFollowsTheAxisMotion) {
     StartConnected();
     Arm();

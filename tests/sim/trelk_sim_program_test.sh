@@ -23,6 +23,13 @@ status=$?
 [ "$status" = 2 ] || fail "bad --serial: exit $status, expected 2"
 grep -q -- "--serial '12G4'" "$work/err" || fail "bad --serial: no message naming it"
 
+# The help that the manual page is made of: each option's description in a column
+# of its own (two spaces after the longest option), values named by what they are.
+"$program" --help >"$work/help" 2>&1
+grep -q -- "^  --refuse-beyond-soft-limits  " "$work/help" || fail "--help: an option runs into its description"
+grep -q -- "^  --drop-percent PERCENT  " "$work/help" || fail "--help: --drop-percent's value is not named PERCENT"
+grep -q -- " in \[" "$work/help" && fail "--help shows a validator's range as a type: $(grep -- ' in \[' "$work/help")"
+
 # Commands from a pipe; the end of input ends the simulator cleanly.
 printf 'status\nlimit X low on\nbogus\nstatus\n' | "$program" >"$work/out" 2>"$work/err"
 status=$?

@@ -2,6 +2,9 @@
 // the shipped configuration clean, and nothing sent to a controller.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -47,6 +50,45 @@ TEST(CheckConfig, FindsWhatTheLibraryWouldQuietlyTakeOtherwise) {
         EXPECT_NE(result.out.find(path + ":" + file.finding), std::string::npos) << result.out;
         EXPECT_NE(result.out.find(path + ": 1 finding\n"), std::string::npos) << "one finding only\n" << result.out;
     }
+}
+
+// check-config --json is the same check: one JSON object on one line, its findings
+// those of the report, its exit status the report's, each axis as the report shows it.
+// slow: trelkctl runs twice for each file of the broken-file table
+TEST(CheckConfig, JsonIsTheSameCheckInOneObject) {
+    const std::filesystem::path folder = TestFolder();
+    std::vector<std::string> texts = {"<TRELKConfig>\n<X-Axis><CountsPerUnit>320</CountsPerUnit><Limits><SensorHi>1"
+                                      "</SensorHi><SensorHiActiveLow>1</SensorHiActiveLow><SensorLoActiveLow>1</SensorLoActiveLow>"
+                                      "<SoftLimitEnable>1"
+                                      "</SoftLimitEnable><SoftLimitHi>96000</SoftLimitHi><SoftLimitLo>-640"
+                                      "</SoftLimitLo></Limits></X-Axis></TRELKConfig>\n"};
+    for (const BrokenFile& file : BrokenFiles()) texts.push_back(file.text);
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 120));
+        const std::string path = Write(folder, text);
+        const TrelkctlResult report = RunTrelkctl(folder, {"check-config", path});
+        const TrelkctlResult json = RunTrelkctl(folder, {"check-config", "--json", path});
+        EXPECT_EQ(json.exitStatus, report.exitStatus) << json.err;
+        ASSERT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 1) << json.out;
+        const nlohmann::json object = nlohmann::json::parse(json.out);
+        EXPECT_EQ(object["file"], path);
+        EXPECT_EQ(object["finding_count"].get<int>() == 0, report.exitStatus == 0);
+        for (const nlohmann::json& finding : object["findings"]) {
+            const int line = finding["line"].get<int>();
+            const std::string where = finding["where"].get<std::string>();
+            const std::string shown = path + ":" + (line > 0 ? std::to_string(line) + ":" : "") + " " +
+                                      (where == path ? "" : where + ": ") + finding["text"].get<std::string>();
+            EXPECT_NE(report.out.find(shown + "\n"), std::string::npos) << shown << "\n" << report.out;
+        }
+        EXPECT_EQ(object["axes"].size(), object["loadable"].get<bool>() ? 8u : 0u);
+    }
+    const TrelkctlResult clean = RunTrelkctl(folder, {"check-config", "--json", Write(folder, texts.front())});
+    const nlohmann::json x = nlohmann::json::parse(clean.out)["axes"][0];
+    EXPECT_EQ(x["axis"], "X");
+    EXPECT_EQ(x["counts_per_unit"], 320.0);
+    EXPECT_EQ(x["soft_limits"], (nlohmann::json{{"low", -640.0}, {"high", 96000.0}}));
+    EXPECT_EQ(x["limit_switch_high"], (nlohmann::json{{"input", 1}, {"active_low", true}}));
+    EXPECT_TRUE(x["limit_switch_low"].is_null());
 }
 
 // A file of many stray elements: the first findings in line order, the rest counted.

@@ -387,6 +387,17 @@ TEST(TrelkctlHelp, PagesOfTheCommandsThatLookSayConnectingTakesTheControllerOver
     }
 }
 
+// help asked for its own page, as every command can be, shows it.
+TEST(TrelkctlHelp, HelpHasAPageOfItsOwn) {
+    const std::filesystem::path folder = TestFolder();  // its own: ctest runs the help tests side by side
+    for (const char* form : {"--help", "-h", "help"}) {
+        SCOPED_TRACE(form);
+        const TrelkctlResult help = RunTrelkctl(folder, {"help", form});
+        EXPECT_EQ(help.exitStatus, 0) << help.err;
+        EXPECT_EQ(help.out.rfind("NAME\n       trelkctl help - show the manual page of a command", 0), 0u) << help.out;
+    }
+}
+
 // Every exit status trelkctl can end with is on its help page (and so on its manual page).
 TEST(TrelkctlHelp, ExitStatusListsEveryCode) {
     const std::filesystem::path folder = TestFolder();  // its own: ctest runs the help tests side by side

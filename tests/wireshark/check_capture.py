@@ -22,7 +22,8 @@ FIELDS = [
     "trelk.home.mode.index", "trelk.home.mode.reverse", "trelk.dac.voltage", "trelk.clear.channel",
     "trelk.axis_config.CountsPerUnit", "trelk.axis_config.SoftLimitHi", "trelk.axis_config.SoftLimitLo",
     "trelk.axis_config.MaxError_F", "trelk.axis_config.HomeSensorInput", "trelk.axis_config.MaxVelocity",
-    "trelk.servo_config.P", "trelk.servo_config.I", "trelk.servo_config.Deadband", "trelk.servo_config.MaxError_F",
+    "trelk.axis_config.SensorHi.switch", "trelk.axis_config.SensorLo.switch",
+    "trelk.axis_config.HomeSensorInput.switch", "trelk.servo_config.P", "trelk.servo_config.I", "trelk.servo_config.Deadband", "trelk.servo_config.MaxError_F",
     "trelk.io_config.SensorDebounce", "trelk.io_config.EStopInput", "trelk.io_config.AnalogSpindleScale",
     "trelk.io_config.EncoderPolarity", "trelk.refused", "trelk.acknowledged",
 ]
@@ -181,8 +182,13 @@ def main(capture, dissector):
     for field, value in [("trelk.axis_name", "X"), ("trelk.axis_config.CountsPerUnit", "320"),
                          ("trelk.axis_config.SoftLimitHi", "96000"), ("trelk.axis_config.SoftLimitLo", "-640"),
                          ("trelk.axis_config.MaxError_F", "400"), ("trelk.axis_config.HomeSensorInput", "0x0006"),
-                         ("trelk.axis_config.MaxVelocity", "150")]:
+                         ("trelk.axis_config.MaxVelocity", "150"),
+                         ("trelk.axis_config.SensorHi.switch", "input 1, active low"),
+                         ("trelk.axis_config.SensorLo.switch", "input 0, active low"),
+                         ("trelk.axis_config.HomeSensorInput.switch", "input 6, active high")]:
         expect(axis_x, field, value, "axis configuration X")
+    axis_b = by_kind["axis configuration"][4]  # B is not in the file: no switches
+    expect(axis_b, "trelk.axis_config.SensorHi.switch", "none", "axis configuration B")
     check([r["trelk.axis_name"] for r in by_kind["axis configuration"][:8]] == list("XYZABCDE"),
           "axis configurations not sent X to E")
     servo_x = by_kind["servo filter configuration"][0]

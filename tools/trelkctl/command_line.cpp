@@ -144,12 +144,17 @@ std::vector<CommandForm> BuildForms() {
           "velocity, acceleration, soft limits in units and counts, home input and output type; a '*' marks a "
           "default the file leaves in place. It opens no socket and loads nothing into the library, so it "
           "can run anywhere. check-config runs alone, not with other commands.\n\n"
+          "With --json the same check is one JSON object on one line (file, loadable, finding_count, findings "
+          "with line, where and text, and per axis counts_per_unit, max_velocity, max_acceleration, soft_limits, "
+          "output, max_error_f, deadband and the limit switches); the Python binding reads it.\n\n"
           "The exit status is 0 when there is nothing to report and 65 when there are findings. The elements, "
           "their units, defaults and ranges are listed in docs/configuration.md.",
           "trelkctl check-config trelkConfig.xml\ntrelkctl check-config machine.xml && trelkctl --config machine.xml "
-          "status"},
+          "status\ntrelkctl check-config --json machine.xml | python3 -m json.tool"},
          [](CLI::App& app, Command& command) -> std::function<void()> {
              app.add_option("FILE", command.filePath, "the configuration file")->required();
+             app.add_flag("--json", command.json,
+                          "print the findings and each axis's effective limits as one JSON object on one line");
              return [] {};
          }});
 
@@ -500,6 +505,16 @@ void ApplyPage(CLI::App& app, const ManPage& page) {
 }
 
 std::string CommandHelp(const std::string& name) {
+    if (name == "--help" || name == "-h" || name == "help") {
+        CLI::App app{"", "trelkctl help"};
+        ApplyPage(app, {"trelkctl help", "show the manual page of a command, or of trelkctl",
+                        "trelkctl help [COMMAND]",
+                        "Prints the manual page of the command named (its options, what it waits for, its exit "
+                        "status), or without a name the page of trelkctl itself. trelkctl COMMAND --help prints the "
+                        "same page. help runs alone and sends nothing.",
+                        "trelkctl help\ntrelkctl help move"});
+        return app.help();
+    }
     if (name.empty()) {
         CLI::App app{"", "trelkctl"};
         ApplyPage(app, ProgramPage());

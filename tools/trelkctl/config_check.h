@@ -65,7 +65,8 @@ ConfigCheck CheckConfigFile(const std::string& path);
 // The findings, one line each, then the effective values per axis.
 std::string FormatConfigCheck(const std::string& path, const ConfigCheck& check);
 
-// Runs check-config: 0 when the file is clean, EXIT_CONFIG_FINDINGS when not.
-int RunCheckConfig(Output& output, const std::string& path);
+// Runs check-config (the report, or with json one JSON object): 0 when the file is
+// clean, EXIT_CONFIG_FINDINGS when not.
+int RunCheckConfig(Output& output, const std::string& path, bool json);
 
 }  // namespace trelkctl

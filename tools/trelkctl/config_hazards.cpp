@@ -139,4 +139,11 @@ std::string SwitchText(std::uint16_t word) {
     return "input " + std::to_string(word & INPUT_BITS) + ", active " + (IsActiveLow(word) ? "low" : "high");
 }
 
+std::string OutputTypeWord(std::int32_t code) {
+    for (const trelk::WordCode& word : trelk::CONTROL_OUTPUT_TYPES) {
+        if (word.code == code) return word.word;
+    }
+    return "none";
+}
+
 }  // namespace trelkctl

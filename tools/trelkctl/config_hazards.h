@@ -20,4 +20,7 @@ std::vector<ConfigFinding> HazardFindings(const std::array<EffectiveAxis, AXIS_C
 // low", "input 2, active high".
 std::string SwitchText(std::uint16_t word);
 
+// The word of an output type code: "STEPPER", "DAC", "ECAT", or "none".
+std::string OutputTypeWord(std::int32_t code);
+
 }  // namespace trelkctl

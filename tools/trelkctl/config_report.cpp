@@ -12,13 +12,6 @@ namespace {
 
 std::string Cell(const EffectiveValue& value, const std::string& text) { return text + (value.isDefault ? "*" : ""); }
 
-std::string OutputName(double code) {
-    for (const trelk::WordCode& word : trelk::CONTROL_OUTPUT_TYPES) {
-        if (word.code == code) return word.word;
-    }
-    return "none";
-}
-
 std::string SoftLimit(const EffectiveAxis& axis, const EffectiveValue& limit) {
     if (!axis.SoftLimitsOn()) return Cell(axis.softLimitEnable, "off");
     const std::string counts = NumberText(limit.value);
@@ -65,7 +58,7 @@ std::string FormatConfigCheck(const std::string& path, const ConfigCheck& check)
                       Cell(axis.maxAcceleration, NumberText(axis.maxAcceleration.value)).c_str(),
                       SoftLimit(axis, axis.softLimitLo).c_str(), SoftLimit(axis, axis.softLimitHi).c_str(),
                       Cell(axis.homeInput, home).c_str(),
-                      Cell(axis.outputType, OutputName(axis.outputType.value)).c_str());
+                      Cell(axis.outputType, OutputTypeWord(static_cast<std::int32_t>(axis.outputType.value))).c_str());
         out << line;
     }
     // What stops an axis: its switches as the controller reads them, and the trip.

@@ -190,20 +190,57 @@ bool SwitchActive(std::uint16_t word) {
 
 // The cause of a move the controller reported done away from its target, from the
 // status and the configuration, most telling first.
+// The axes whose following-error trip the status shows, with their error and limit:
+// "A (following error 65 counts, MaxError_F 20)"; "" when none tripped.
+std::string TrippedAxes(const Session& session) {
+    std::int32_t tripped = 0;
+    zelStatusGetFollowErrorBits(&tripped);
+    std::string names;
+    for (int axis = 0; axis < AXIS_COUNT; ++axis) {
+        if (!((tripped >> axis) & 1)) continue;
+        double followError = 0.0;
+        zelStatusGetFollowError(static_cast<std::uint32_t>(axis), &followError);
+        names += Text("%s%c (following error %.0f counts, MaxError_F %d)", names.empty() ? "" : " and ",
+                      AxisLetter(axis), followError,
+                      session.Configuration().axes[static_cast<std::size_t>(axis)].record.MaxError_F);
+    }
+    return names;
+}
+
+// The limit switch the axis runs towards, when the status shows it active: "its high
+// limit switch (input 3) is active"; "" otherwise.
+std::string FacingSwitch(const Session& session, int axis, double start, double target) {
+    const EffectiveAxis& config = session.Configuration().axes[static_cast<std::size_t>(axis)];
+    const bool upwards = target > start;
+    const std::uint16_t facing = upwards ? config.record.SensorHi : config.record.SensorLo;
+    if (!SwitchActive(facing)) return "";
+    return Text("its %s limit switch (input %u) is active", upwards ? "high" : "low", facing & 0x7FFFu);
+}
+
+// Why the controller disarmed by itself during a move of the axis, from the status:
+// a following-error trip, the limit switch it ran into; "" when the status shows neither.
+// A switch that read active before the move started (an input left at its idle level,
+// a switch wired for the other polarity) did not stop it, and is not named.
+std::string WhyDisarmed(const Session& session, int axis, double start, double target, bool switchActiveAtStart) {
+    const std::string tripped = TrippedAxes(session);
+    if (!tripped.empty()) return "the following-error trip of " + tripped;
+    return switchActiveAtStart ? "" : FacingSwitch(session, axis, start, target);
+}
+
 std::string WhyShort(const Session& session, int axis, double start, double target, double position,
-                     double tolerance) {
+                     double tolerance, bool switchActiveAtStart) {
     const EffectiveAxis& config = session.Configuration().axes[static_cast<std::size_t>(axis)];
     double followError = 0.0;
     zelStatusGetFollowError(static_cast<std::uint32_t>(axis), &followError);
-    std::int32_t tripped = 0;
-    zelStatusGetFollowErrorBits(&tripped);
     std::uint8_t armed = 1;
     zelStatusIsArmed(&armed);
-    if ((tripped >> axis) & 1) {
-        return Text("the controller tripped on its following error (%.0f counts, MaxError_F %d) and disarmed",
-                    followError, config.record.MaxError_F);
+    const std::string tripped = TrippedAxes(session);
+    if (!tripped.empty()) return "the controller disarmed on the following-error trip of " + tripped;
+    const std::string facing = switchActiveAtStart ? "" : FacingSwitch(session, axis, start, target);
+    if (!armed) {
+        return facing.empty() ? "the controller disarmed during the move (an E-stop, or another axis's trip)"
+                              : "the controller disarmed: " + facing;
     }
-    if (!armed) return "the controller disarmed during the move (an E-stop, or another axis's trip)";
     if ((position - target) * (target - start) > 0.0) {
         return Text("it went past its target: an overshoot or a runaway (following error %.0f counts)", followError);
     }
@@ -222,11 +259,7 @@ std::string WhyShort(const Session& session, int axis, double start, double targ
             }
         }
     }
-    const bool upwards = target > start;
-    const std::uint16_t facing = upwards ? config.record.SensorHi : config.record.SensorLo;
-    if (SwitchActive(facing)) {
-        return Text("its %s limit switch (input %u) is active", upwards ? "high" : "low", facing & 0x7FFFu);
-    }
+    if (!facing.empty()) return "it was stopped short: " + facing;
     if (config.record.ControlOutputType == trelk::OUTPUT_DAC) {
         return Text("the servo is not in position within its deadband: following error %.0f counts (Deadband %d)",
                     followError, config.pid.Deadband);
@@ -241,6 +274,7 @@ void Move(Session& session, Output& output, const Command& command) {
     const double target = command.relative ? start + command.position : command.position;
     const std::int32_t id = session.NextSequenceId(axis);
     WarnBeyondConfiguredMaximum(session, output, "move", axis, command.speed, command.acceleration);
+    const bool switchActiveAtStart = !FacingSwitch(session, axis, start, target).empty();
     Require(zelCmdExecuteMove(static_cast<std::uint32_t>(axis), command.position, command.speed,
                               command.acceleration, command.relative ? MOVE_RELATIVE : MOVE_ABSOLUTE, id),
             "the move was not started");
@@ -257,11 +291,24 @@ void Move(Session& session, Output& output, const Command& command) {
         return ProgressBar(fraction) + Text("  %c %.4f -> %.4f", AxisLetter(axis), position, target);
     };
     ProgressThrottle throttle;
-    const bool done = session.RunUntil(Clock::now() + timeout, [&] {
-        if (MotionDone(axis, id)) return true;
-        if (throttle.Due()) output.Progress(line(session.Position(axis)));
-        return false;
-    });
+    bool done = false;
+    try {
+        done = session.RunUntil(Clock::now() + timeout, [&] {
+            if (MotionDone(axis, id)) return true;
+            if (throttle.Due()) output.Progress(line(session.Position(axis)));
+            return false;
+        });
+    } catch (const SessionFailure& failure) {
+        // The controller disarmed by itself: the status of that exchange says why.
+        const std::string why = failure.code() == RESULT_CONTROLLER_ERROR && session.Online()
+                                    ? WhyDisarmed(session, axis, start, target, switchActiveAtStart)
+                                    : "";
+        if (why.empty()) throw;
+        output.EndProgress(line(session.Position(axis)) + "  disarmed");
+        throw SessionFailure(failure.code(), Text("%c stopped at %.4f, short of its target %.4f: ", AxisLetter(axis),
+                                                  session.Position(axis), target) +
+                                                 failure.what() + ": " + why);
+    }
     if (!done) {
         CancelAfterTimeout(axis);
         throw SessionFailure(RESULT_NO_RESPONSE,
@@ -276,7 +323,8 @@ void Move(Session& session, Output& output, const Command& command) {
         output.EndProgress(line(position) + "  stopped short");
         throw SessionFailure(EXIT_STOPPED_SHORT, Text("%c stopped at %.4f, short of its target %.4f: ", AxisLetter(axis),
                                                       position, target) +
-                                                     WhyShort(session, axis, start, target, position, tolerance));
+                                                     WhyShort(session, axis, start, target, position, tolerance,
+                                                              switchActiveAtStart));
     }
     output.EndProgress(line(position) + "  done");
 }

@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
                                   [](const trelkctl::Command& command) { return command.json; });
     if (json) output.KeepStandardOutputForJson();
     if (invocation.commands.front().kind == trelkctl::CommandKind::CheckConfig) {
-        return trelkctl::RunCheckConfig(output, invocation.commands.front().filePath);
+        return trelkctl::RunCheckConfig(output, invocation.commands.front().filePath, invocation.commands.front().json);
     }
     if (invocation.commands.front().kind == trelkctl::CommandKind::Discover) {
         return trelkctl::RunDiscover(output, invocation.session);

@@ -1,12 +1,15 @@
 #include "tools/trelkctl/status_json.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 namespace trelkctl {
 
 std::string StatusJson(const StatusReport& report, std::optional<double> elapsedSeconds) {
     nlohmann::ordered_json object;
-    if (elapsedSeconds) object["time_s"] = *elapsedSeconds;
+    // To the millisecond: the first line's few microseconds are 0.0, not 1.1126e-05.
+    if (elapsedSeconds) object["time_s"] = std::round(*elapsedSeconds * 1000.0) / 1000.0;
     object["serial"] = report.serial;
     object["armed"] = report.armed;
     object["follow_error_bits"] = report.followErrorBits;

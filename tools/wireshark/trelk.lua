@@ -119,8 +119,8 @@ field("clear.channel", ProtoField.uint32, "Encoder channel", base.DEC)
 local AXIS_RECORD = {
     { "ControlInputSource", 0, "i32" }, { "ControlInputIndex", 4, "i32" }, { "ControlInputGain", 8, "f32" },
     { "FeedbackSource", 12, "i32" }, { "FeedbackIndex", 16, "i32" }, { "FeedbackGain", 20, "f32" },
-    { "ControlOutputType", 24, "i32" }, { "ControlOutputIndex", 28, "i32" }, { "SensorLo", 34, "u16" },
-    { "SensorHi", 36, "u16" }, { "HomeSensorInput", 38, "u16" }, { "BackLashCounts", 40, "i32" },
+    { "ControlOutputType", 24, "i32" }, { "ControlOutputIndex", 28, "i32" }, { "SensorLo", 34, "u16", "switch" },
+    { "SensorHi", 36, "u16", "switch" }, { "HomeSensorInput", 38, "u16", "switch" }, { "BackLashCounts", 40, "i32" },
     { "BackLashSpeed", 44, "i32" }, { "CountsPerUnit", 48, "f32" }, { "MaxAcceleration", 52, "f32" },
     { "MaxAccelerationScaled", 56, "f32" }, { "MaxVelocity", 60, "f32" }, { "SoftLimitHi", 64, "i32" },
     { "SoftLimitLo", 68, "i32" }, { "MaxError_F", 76, "i32" },
@@ -142,7 +142,17 @@ local function record_fields(prefix, layout)
     for _, entry in ipairs(layout) do
         local key = prefix .. "." .. entry[1]
         f[key] = CONSTRUCTORS[entry[3]]("trelk." .. key, entry[1])
+        if entry[4] == "switch" then
+            f[key .. ".switch"] = ProtoField.string("trelk." .. key .. ".switch", entry[1] .. " as read")
+        end
     end
+end
+
+-- A switch word as the controller reads it: bits 0-14 the input, bit 15 active low,
+-- 0xFFFF no switch.
+local function switch_text(word)
+    if word == 0xFFFF then return "none" end
+    return string.format("input %d, active %s", word % 0x8000, word >= 0x8000 and "low" or "high")
 end
 record_fields("axis_config", AXIS_RECORD)
 record_fields("servo_config", SERVO_RECORD)
@@ -173,7 +183,13 @@ end
 
 local function add_record(tree, buffer, base_offset, prefix, layout)
     for _, entry in ipairs(layout) do
-        tree:add_le(f[prefix .. "." .. entry[1]], buffer(base_offset + entry[2], entry[3] == "u16" and 2 or 4))
+        local range = buffer(base_offset + entry[2], entry[3] == "u16" and 2 or 4)
+        local item = tree:add_le(f[prefix .. "." .. entry[1]], range)
+        if entry[4] == "switch" then
+            local text = switch_text(range:le_uint())
+            item:append_text(" (" .. text .. ")")
+            item:add(f[prefix .. "." .. entry[1] .. ".switch"], range, text)
+        end
     end
 end
 
