@@ -21,7 +21,10 @@ inline std::int32_t RejectContext(const char* exportName) {
 template <class Operation>
 std::int32_t InContext(TRELKContext* handle, const char* exportName, Operation&& operation) noexcept {
     return GuardedExport(exportName, [&]() -> std::int32_t {
-        const std::shared_ptr<Library> context = FindContext(handle);
+        // The default context lives from load to unload: held by no one.
+        const std::shared_ptr<Library> context =
+            IsDefaultContext(handle) ? std::shared_ptr<Library>(std::shared_ptr<Library>(), &TheLibrary())
+                                     : FindContext(handle);
         if (!context) return RejectContext(exportName);
         return operation(*context);
     });

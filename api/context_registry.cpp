@@ -27,7 +27,14 @@ Registry& Contexts() {
 }
 
 std::uintptr_t Key(const TRELKContext* handle) { return reinterpret_cast<std::uintptr_t>(handle); }
+
+// Below the first handle a context gets, and like it never an address.
+constexpr std::uintptr_t DEFAULT_HANDLE = HANDLE_STEP / 2;
 }  // namespace
+
+TRELKContext* DefaultContextHandle() { return reinterpret_cast<TRELKContext*>(DEFAULT_HANDLE); }
+
+bool IsDefaultContext(const TRELKContext* handle) { return Key(handle) == DEFAULT_HANDLE; }
 
 ResultCode CreateContext(TRELKContext** handle) {
     Registry& registry = Contexts();

@@ -19,6 +19,11 @@ ResultCode CreateContext(TRELKContext** handle);
 // last call that holds it returns); empty for any other handle.
 std::shared_ptr<Library> FindContext(const TRELKContext* handle);
 
+// The default context's handle (zelxAPIDefaultContext): never in the registry, found by
+// the export shims (api/context_export.h), never withdrawn.
+TRELKContext* DefaultContextHandle();
+bool IsDefaultContext(const TRELKContext* handle);
+
 // Takes the context out of the registry and gives it to the caller to dispose
 // of; empty when handle is not a live context.
 std::shared_ptr<Library> WithdrawContext(const TRELKContext* handle);

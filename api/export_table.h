@@ -45,8 +45,7 @@
     X(zelAPIConnect, zelxAPIConnect, Command, (const char* serialFilter, int32_t cyclePeriod, int32_t linkTimeout),   \
       (serialFilter, cyclePeriod, linkTimeout), (serialFilter),                                                       \
       Connect(library, serialFilter, cyclePeriod, linkTimeout, handOff))                                             \
-    X(zelAPIDisconnect, zelxAPIDisconnect, Command, (), (), (),                                                       \
-      DisconnectController(library.state.link, library.state.status, library.notifier))                              \
+    X(zelAPIDisconnect, zelxAPIDisconnect, Command, (), (), (), DisconnectLibrary(library))                           \
     /* Commands */                                                                                                    \
     X(zelCmdArm, zelxCmdArm, Command, (int32_t armParameter), (armParameter), (),                                     \
       SendArmRequest(library.state.link, library.state.status, true, armParameter, library.notifier, handOff))       \
@@ -104,9 +103,13 @@
     X(zelStatusGetLinkStatistics, zelxStatusGetLinkStatistics, Exchange, (TRELKLinkStatistics* statistics),           \
       (statistics), (statistics), GetLinkStatistics(library.state, statistics))
 
-// The two functions that make and end contexts: no twin, shims of their own
-// (api/exports_contexts.cpp). X(name, parameters).
+// The functions without a twin, with shims of their own: the two that make and end
+// contexts and the default context's handle (api/exports_contexts.cpp), and the
+// connect by address (api/exports_connect_to.cpp). X(name, parameters).
 #define TRELK_CONTEXT_FUNCTIONS(X)                                                                                    \
     X(zelxAPIContextCreate, (TRELKContext** context))                                                                 \
-    X(zelxAPIContextDestroy, (TRELKContext* context))
+    X(zelxAPIContextDestroy, (TRELKContext* context))                                                                 \
+    X(zelxAPIDefaultContext, (TRELKContext** context))                                                                \
+    X(zelxAPIConnectTo, (TRELKContext* context, const char* controllers, const char* serialFilter,                    \
+                         int32_t cyclePeriod, int32_t linkTimeout, uint32_t flags))
 // clang-format on

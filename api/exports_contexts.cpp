@@ -1,5 +1,5 @@
-// The making and ending of contexts: the two functions of the table without a
-// twin (TRELK_CONTEXT_FUNCTIONS in api/export_table.h).
+// The making and ending of contexts and the default context's handle: functions of
+// the table without a twin (TRELK_CONTEXT_FUNCTIONS in api/export_table.h).
 #include <memory>
 
 #include "TRELKMotionControlAPI.h"
@@ -16,6 +16,14 @@ TRELK_API int32_t TRELK_CALL zelxAPIContextCreate(TRELKContext** context) {
     return GuardedExport("zelxAPIContextCreate", [&]() -> int32_t {
         if (!context) return RejectNullPointer(TheLibrary().notifier, "zelxAPIContextCreate", "context");
         return CreateContext(context);
+    });
+}
+
+TRELK_API int32_t TRELK_CALL zelxAPIDefaultContext(TRELKContext** context) {
+    return GuardedExport("zelxAPIDefaultContext", [&]() -> int32_t {
+        if (!context) return RejectNullPointer(TheLibrary().notifier, "zelxAPIDefaultContext", "context");
+        *context = DefaultContextHandle();
+        return RESULT_OK;
     });
 }
 

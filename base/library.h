@@ -9,6 +9,7 @@
 #include "base/console_log.h"
 #include "base/controller_state.h"
 #include "base/notifications.h"
+#include "base/reconnect_policy.h"
 
 namespace trelk {
 
@@ -23,6 +24,8 @@ struct Library {
     // The two paths' locks (base/path_locks.h gives the rules and the order).
     std::mutex commandLock;
     std::mutex exchangeLock;
+    // Connecting again by itself after the link dropped (orchestration/reconnection.h).
+    ReconnectState reconnect;
 };
 
 // Which context of the process holds which controller; the console every

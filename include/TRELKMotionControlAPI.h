@@ -15,9 +15,9 @@
  * thread sends commands:
  *   exchange path: zelCmdDataExchange, zelCmdSetDigitalOutput, every zelStatus...
  *     function;
- *   command path: every other zelCmd... function, zelAPIConnect, zelAPIDisconnect,
- *     zelAPIDownloadConfig, zelAPILoadXMLConfig, zelAPILoadXMLConfigUTF8,
- *     zelAPIInitialize, zelAPIDispose.
+ *   command path: every other zelCmd... function, zelAPIConnect, zelxAPIConnectTo,
+ *     zelAPIDisconnect, zelAPIDownloadConfig, zelAPILoadXMLConfig,
+ *     zelAPILoadXMLConfigUTF8, zelAPIInitialize, zelAPIDispose.
  * Calls of one path run one after another. A call of the exchange path may run
  * while one of the command path is under way: it never waits while a command
  * waits for the controller's answer or pauses, only for the moments in which the
@@ -173,6 +173,25 @@ TRELK_API int32_t TRELK_CALL zelAPIConnect(const char* serialFilter, int32_t cyc
 
 /* Closes the session and releases the link. Always RESULT_OK. */
 TRELK_API int32_t TRELK_CALL zelAPIDisconnect(void);
+
+/* One controller, one program of this host. A connect (every connect function)
+ * passes over a controller that another program of this host holds, as if it had
+ * not answered: "ERROR: Connection Failed. TRELK with IP: ... is held by another
+ * program of this host: NAME (pid N)" is posted (NAME and pid where the system
+ * tells: on Linux; on Windows the text ends after "host"), and with no other
+ * controller the connect returns RESULT_OFFLINE. A program holds its controller
+ * from the connect until its link goes (disconnect, dispose, the data exchange
+ * dropping it, the program ending however it ends: the system gives up the claim).
+ * Linux: an advisory lock (flock) on /run/lock/trelk-controller-SSSSSSSS.lock
+ * (/tmp where /run/lock cannot be written), SSSSSSSS the controller's serial
+ * number in hexadecimal; the file names the holder. Windows: the named object
+ * Global\TRELK-controller-SSSSSSSS (Local\... where the program may not make a
+ * global one). zelxAPIConnectTo with TRELK_CONNECT_TAKE_OVER takes it over.
+ * Unguarded: programs on other hosts. The protocol has no request that tells
+ * whether a session is open without changing what the controller drives (a status
+ * request applies the digital outputs it carries), so a program on another host
+ * that connects ends this host's session (RESULT_SESSION_MISMATCH here) and
+ * disarms the controller. */
 
 /* ---- Commands --------------------------------------------------------- */
 
@@ -349,6 +368,38 @@ TRELK_API int32_t TRELK_CALL zelxAPIDownloadConfig(TRELKContext* context);
 TRELK_API int32_t TRELK_CALL zelxAPIConnect(TRELKContext* context, const char* serialFilter, int32_t cyclePeriod,
                                             int32_t linkTimeout);
 TRELK_API int32_t TRELK_CALL zelxAPIDisconnect(TRELKContext* context);
+
+/* ---- Connecting to a controller by its address ------------------------- */
+
+/* zelxAPIConnectTo flags. */
+#define TRELK_CONNECT_TAKE_OVER 0x1u /* connect to a controller that another program of this host holds; that
+                                        program's session ends (it reads RESULT_SESSION_MISMATCH) */
+
+/* Connects as zelxAPIConnect does, to a controller the broadcast cannot reach (one
+ * behind a router, across a VPN) or to one picked by its address.
+ * controllers: comma-separated entries, each a dotted IPv4 address (a controller's,
+ *   or a directed broadcast such as "10.3.255.255") or a host name the system
+ *   resolves (hosts file, DNS; its first IPv4 address); spaces around an entry are
+ *   allowed, at most 16 entries. Null or "": the broadcast on every adapter, as
+ *   zelxAPIConnect.
+ * The discovery request goes to each entry in turn, in the list's order, from the
+ * local address that the system's routing picks for it; the first controller that
+ * answers and is accepted is connected, and its adapter (the local address) is the
+ * one both endpoints are bound to. A controller reached this way may sit on
+ * another network: the same-network test of the broadcast is not made. Everything
+ * else is zelxAPIConnect's: the serial filter (null counts as ""), the checks of
+ * the reply, the claims of controllers (see zelAPIDisconnect), the session, the
+ * download and its results and notifications. Each entry that does not answer
+ * costs about 100 ms.
+ * flags: TRELK_CONNECT_TAKE_OVER or 0.
+ * RESULT_INVALID_ARGUMENT, nothing sent, for an entry that is empty, not a dotted
+ * address (digits and dots that are not one, 0.0.0.0) or a name that does not
+ * resolve, each named in the notification, and for unknown flags; RESULT_OFFLINE
+ * when no entry gave an accepted controller (an entry without a route is posted
+ * and skipped); otherwise as zelxAPIConnect. */
+TRELK_API int32_t TRELK_CALL zelxAPIConnectTo(TRELKContext* context, const char* controllers,
+                                              const char* serialFilter, int32_t cyclePeriod, int32_t linkTimeout,
+                                              uint32_t flags);
 TRELK_API int32_t TRELK_CALL zelxCmdArm(TRELKContext* context, int32_t armParameter);
 TRELK_API int32_t TRELK_CALL zelxCmdDisarm(TRELKContext* context);
 TRELK_API int32_t TRELK_CALL zelxCmdDataExchange(TRELKContext* context);
@@ -379,6 +430,13 @@ TRELK_API int32_t TRELK_CALL zelxStatusGetDigitalInput(TRELKContext* context, ui
 TRELK_API int32_t TRELK_CALL zelxStatusGetDigitalOutput(TRELKContext* context, uint32_t port, uint32_t bit,
                                                         uint8_t* value);
 TRELK_API int32_t TRELK_CALL zelxStatusGetLinkStatistics(TRELKContext* context, TRELKLinkStatistics* statistics);
+
+/* The default context as a handle, so that a program of the functions above can
+ * use the zelx... functions without a plain twin (zelxAPIConnectTo), and every
+ * twin, on it. It cannot be destroyed
+ * (zelxAPIContextDestroy gives RESULT_INVALID_ARGUMENT). RESULT_INVALID_ARGUMENT
+ * when context is null. */
+TRELK_API int32_t TRELK_CALL zelxAPIDefaultContext(TRELKContext** context);
 
 #ifdef __cplusplus
 }

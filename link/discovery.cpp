@@ -25,6 +25,35 @@ void PausePoll(const UdpEndpoint* endpoint, unsigned pollMilliseconds, ExchangeH
         platform::SleepMilliseconds(pollMilliseconds);
     }
 }
+
+// Claims the controller a search accepted; posts why when it is passed over.
+bool ClaimAccepted(LinkRecord& link, std::uint32_t serial, bool takeOver, Notifier& notifier) {
+    if (link.claims == nullptr) return true;
+    HostClaim host;
+    const char* const address = link.controllerAddress.c_str();
+    switch (link.claims->TryClaim(&link, link.controllerNetworkAddress, serial, takeOver, host)) {
+        case ClaimOutcome::HELD_IN_PROCESS:
+            // Taken by another context since the judgement: passed over all the same.
+            return false;
+        case ClaimOutcome::HELD_ON_HOST:
+            PostNotification(notifier,
+                             "ERROR: Connection Failed. %s with IP: %s is held by another program of this host%s%s\n",
+                             PRODUCT_NAME, address, host.holder.empty() ? "" : ": ", host.holder.c_str());
+            return false;
+        case ClaimOutcome::CLAIMED:
+            break;
+    }
+    if (host.tookOver) {
+        PostNotification(notifier, "WARNING: %s with IP: %s is taken over from another program of this host%s%s\n",
+                         PRODUCT_NAME, address, host.holder.empty() ? "" : ": ", host.holder.c_str());
+    } else if (!host.locked) {
+        PostNotification(notifier,
+                         "WARNING: the host's lock of %s with IP: %s could not be taken: other programs of this host "
+                         "are not kept from it\n",
+                         PRODUCT_NAME, address);
+    }
+    return true;
+}
 }  // namespace
 
 int EnumerateAdapters(platform::AdapterAddress* adapters) { return platform::ListAdapters(adapters, MAX_ADAPTERS); }
@@ -34,9 +63,14 @@ void SetControllerAddress(LinkRecord& link, std::uint32_t networkAddress) {
     link.controllerAddress = FormatDottedAddress(networkAddress);
 }
 
-SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
+SearchTarget BroadcastTarget(const platform::AdapterAddress& adapter) {
+    return SearchTarget{adapter, WithLastOctet255(adapter.address), false};
+}
+
+SearchOutcome SearchAdapter(LinkRecord& link, const SearchTarget& target, std::uint32_t filter,
                             std::uint8_t (&reply)[DEVICE_INFO_LENGTH], Notifier& notifier,
                             ExchangeHandOff& handOff) {
+    const platform::AdapterAddress& adapter = target.adapter;
     const std::string adapterText = FormatDottedAddress(adapter.address);
     ReplaceEndpoint(link.commandEndpoint, adapterText.c_str());
     // The ports an earlier connection's commands went from stay barred.
@@ -48,7 +82,7 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
     discovery.code = CODE_DISCOVERY;
     std::uint8_t request[DISCOVERY_REQUEST_LENGTH] = {};
     Encode(discovery, request);
-    SendDatagram(endpoint, WithLastOctet255(adapter.address), DISCOVERY_PORT, request, sizeof request);
+    SendDatagram(endpoint, target.destination, DISCOVERY_PORT, request, sizeof request);
 
     bool incompatibleSeen = false;
     for (int poll = 0; poll < link.waits.discoveryPolls; ++poll) {
@@ -60,6 +94,8 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
         std::memset(reply, 0, sizeof reply);
         std::uint32_t source = 0;
         const long length = platform::ReceiveFrom(endpoint->socket, reply, sizeof reply, &source, nullptr);
+        // The host's lock is keyed by the whole serial number, whatever the filter masks.
+        const std::uint32_t serial = wire::LoadU32(reply, INFO_SERIAL);
         switch (JudgeDeviceInfo(link, adapter, filter, reply, length > 0 ? static_cast<std::size_t>(length) : 0,
                                 source, notifier)) {
             case INFO_NOT_A_REPLY:
@@ -69,9 +105,8 @@ SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& ad
                 incompatibleSeen = true;
                 break;
             case INFO_ACCEPTED:
-                // Taken by another context since the judgement: passed over all the same.
-                if (link.claims != nullptr && !link.claims->TryClaim(&link, link.controllerNetworkAddress)) break;
-                return SEARCH_ACCEPTED;
+                if (ClaimAccepted(link, serial, target.takeOver, notifier)) return SEARCH_ACCEPTED;
+                break;
             case INFO_OTHER_SERIAL:
             case INFO_OTHER_NETWORK:
             case INFO_HELD_BY_ANOTHER:

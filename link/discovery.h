@@ -63,13 +63,31 @@ int EnumerateAdapters(platform::AdapterAddress* adapters);
 
 enum SearchOutcome : int { SEARCH_NOTHING_ACCEPTED, SEARCH_INCOMPATIBLE, SEARCH_ACCEPTED };
 
-// Broadcasts on one adapter from a new command endpoint and polls for replies. On
-// SEARCH_ACCEPTED, reply holds the accepted device information (serial masked as
-// compared) and the link carries the controller's address, adapterAddress and
-// firmwareVersion, and holds the controller's claim: a controller another link
-// of the process holds is passed over, as if it had not answered, with a
-// notification that says so. The polls let the exchange path run.
-SearchOutcome SearchAdapter(LinkRecord& link, const platform::AdapterAddress& adapter, std::uint32_t filter,
+// Where one search sends its discovery request and whom it may take.
+struct SearchTarget {
+    // The local address the request leaves from, and the netmask of the test that the
+    // controller sits on its network (0 when the caller named the controller's address:
+    // the routing reaches it, wherever it sits).
+    platform::AdapterAddress adapter{};
+    // The adapter's broadcast address, a directed broadcast or a controller's own address.
+    std::uint32_t destination = 0;
+    // A controller another program of this host holds is taken all the same.
+    bool takeOver = false;
+};
+
+// The search of one adapter's network as the plain connect makes it: the broadcast
+// to the adapter's address with its last octet 255, the same-network test by its netmask.
+SearchTarget BroadcastTarget(const platform::AdapterAddress& adapter);
+
+// Sends the discovery request to the target from a new command endpoint and polls
+// for replies. On SEARCH_ACCEPTED, reply holds the accepted device information
+// (serial masked as compared) and the link carries the controller's address,
+// adapterAddress and firmwareVersion, and holds the controller's claim: a
+// controller another link of the process holds is passed over, as if it had not
+// answered, and so is one another program of this host holds unless the target
+// takes it over, each with a notification that says so. The polls let the
+// exchange path run.
+SearchOutcome SearchAdapter(LinkRecord& link, const SearchTarget& target, std::uint32_t filter,
                             std::uint8_t (&reply)[DEVICE_INFO_LENGTH], Notifier& notifier,
                             ExchangeHandOff& handOff);
 

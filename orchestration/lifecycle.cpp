@@ -32,14 +32,23 @@ void ResetControllerState(ControllerState& state) {
 ResultCode InitializeLibrary(Library& library) {
     ControllerState& state = library.state;
     ResetControllerState(state);
+    // A reset library connects again only after a connect of its own.
+    library.reconnect.request.reset();
+    library.reconnect.schedule.Stop();
     double frequency = 0.0;
     if (platform::ReadCounterFrequency(frequency)) state.counterFrequency = frequency;
     PostNotification(library.notifier, "%s Motion Control API (v%s) Initialized", PRODUCT_NAME, API_VERSION);
     return RESULT_OK;
 }
 
+void DisconnectLibrary(Library& library) {
+    library.reconnect.schedule.Stop();
+    DisconnectController(library.state.link, library.state.status, library.notifier);
+}
+
 ResultCode DisposeLibrary(Library& library, ExchangeHandOff& handOff, ConsoleOnDispose console,
                           PauseOnDispose pause) {
+    library.reconnect.schedule.Stop();
     ControllerState& state = library.state;
     const bool wasOnline = state.link.online;
     SendArmRequest(state.link, state.status, false, 0, library.notifier, handOff);

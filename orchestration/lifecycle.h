@@ -14,6 +14,10 @@ void ResetControllerState(ControllerState& state);
 // Back to the state of a fresh load, with the counter frequency read.
 ResultCode InitializeLibrary(Library& library);
 
+// zelAPIDisconnect: the session closed and the link released; attempts to connect
+// again by itself end with it.
+void DisconnectLibrary(Library& library);
+
 // What a dispose does to the process's one console, and whether it pauses when
 // the context was offline (it sent nothing, so nothing needs the time to arrive).
 enum class ConsoleOnDispose { Release, Keep };

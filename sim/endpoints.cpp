@@ -39,8 +39,12 @@ Endpoints::~Endpoints() {
 bool Endpoints::Open(std::uint32_t networkOrderAddress, bool listenForDiscovery) {
     Close();
     command_ = BoundSocket(networkOrderAddress, protocol::COMMAND_PORT, false);
+    // With address reuse as the broadcast socket has it: a system that binds a broadcast
+    // address as the wildcard (wine does) would otherwise refuse the second socket.
+    directDiscovery_ = BoundSocket(networkOrderAddress, protocol::DISCOVERY_PORT, true);
     if (listenForDiscovery) discovery_ = OpenDiscoverySocket(networkOrderAddress);
-    if (command_ == platform::CLOSED_SOCKET || (listenForDiscovery && discovery_ == platform::CLOSED_SOCKET)) {
+    if (command_ == platform::CLOSED_SOCKET || directDiscovery_ == platform::CLOSED_SOCKET ||
+        (listenForDiscovery && discovery_ == platform::CLOSED_SOCKET)) {
         Close();
         return false;
     }
@@ -48,7 +52,7 @@ bool Endpoints::Open(std::uint32_t networkOrderAddress, bool listenForDiscovery)
 }
 
 void Endpoints::Close() {
-    for (platform::SocketHandle* socket : {&command_, &discovery_}) {
+    for (platform::SocketHandle* socket : {&command_, &discovery_, &directDiscovery_}) {
         platform::CloseSocket(*socket);
         *socket = platform::CLOSED_SOCKET;
     }

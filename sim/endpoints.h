@@ -1,6 +1,8 @@
 #pragma once
 // The simulator's sockets: the command socket on the served address, the
-// discovery socket on that network's broadcast address, and optionally a
+// discovery socket on that network's broadcast address, the discovery port of the
+// served address itself (a host that names the controller's address, or reaches
+// it through a router, sends its discovery request there), and optionally a
 // socket on another local address from which answers leave (a spoofed sender).
 #include <cstdint>
 #include <string>
@@ -23,8 +25,8 @@ public:
     Endpoints(const Endpoints&) = delete;
     Endpoints& operator=(const Endpoints&) = delete;
 
-    // Binds the command socket and, when asked, the discovery socket; on failure
-    // neither stays open.
+    // Binds the command socket and the served address's discovery port and, when
+    // asked, the broadcast discovery socket; on failure none stays open.
     bool Open(std::uint32_t networkOrderAddress, bool listenForDiscovery = true);
     // Closes the command and discovery sockets; the answering address stays.
     void Close();
@@ -34,6 +36,7 @@ public:
 
     platform::SocketHandle Command() const { return command_; }
     platform::SocketHandle Discovery() const { return discovery_; }
+    platform::SocketHandle DirectDiscovery() const { return directDiscovery_; }
     // The socket that answers are sent from.
     platform::SocketHandle Answering() const {
         return spoofed_ != platform::CLOSED_SOCKET ? spoofed_ : command_;
@@ -42,6 +45,7 @@ public:
 private:
     platform::SocketHandle command_ = platform::CLOSED_SOCKET;
     platform::SocketHandle discovery_ = platform::CLOSED_SOCKET;
+    platform::SocketHandle directDiscovery_ = platform::CLOSED_SOCKET;
     platform::SocketHandle spoofed_ = platform::CLOSED_SOCKET;
 };
 

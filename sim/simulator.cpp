@@ -277,6 +277,8 @@ bool Simulator::Start() {
     impl_->running.store(true);
     Impl& impl = *impl_;
     impl.threads.emplace_back([&impl] { impl.ReceiveLoop(impl.endpoints.Command(), protocol::COMMAND_PORT); });
+    impl.threads.emplace_back(
+        [&impl] { impl.ReceiveLoop(impl.endpoints.DirectDiscovery(), protocol::DISCOVERY_PORT); });
     if (listen)
         impl.threads.emplace_back([&impl] { impl.ReceiveLoop(impl.endpoints.Discovery(), protocol::DISCOVERY_PORT); });
     impl.threads.emplace_back([&impl] { impl.LaterLoop(); });

@@ -198,10 +198,11 @@ def header_paths():
 def test_every_export_keeps_to_the_path_the_header_gives_it():
     paths = header_paths()
     for twin, _ in library.PROTOTYPES:
-        if twin in ("zelxAPIContextCreate", "zelxAPIContextDestroy"):
+        if twin in ("zelxAPIContextCreate", "zelxAPIContextDestroy", "zelxAPIDefaultContext"):
             continue
-        # A twin keeps to the path of its export, in its own context.
-        name = "zel" + twin[len("zelx"):] if twin.startswith("zelx") else twin
+        # A twin keeps to the path of its export, in its own context; a function that only
+        # exists with a context is on the path the header gives it by its own name.
+        name = "zel" + twin[len("zelx"):] if twin.startswith("zelx") and twin not in library.CONTEXT_ONLY else twin
         assert library.path_of(twin) == library.path_of(name), twin
         named = [path for path, (names, _) in paths.items() if name in names]
         # "every zelStatus... function" on one path, "every other zelCmd... function" on the other:

@@ -39,6 +39,9 @@ NOT_RUN_HERE = {
     "export LD_LIBRARY_PATH=/opt/trelk/lib/x86_64-linux-gnu": "readme_example_test.sh",
     "cp /opt/trelk/share/TRELKMotionControlAPI/trelkConfig.xml .": "readme_example_test.sh",
     "./app": "readme_example_test.sh",
+    "trelkctl --controller 10.3.0.7 arm move X 25 --speed 600 disarm":
+        "a controller behind a router: tests/link/routed_connect_test.cpp builds one and runs trelkctl --controller",
+    "trelkctl --controller 10.3.255.255 --serial a1b2c3 status": "tests/link/routed_connect_test.cpp",
 }
 
 

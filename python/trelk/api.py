@@ -50,6 +50,7 @@ class Api:
         self._handed_to_command = []  # a running command's words the exchange read out of the library
         self._exchange_generation = 0  # odd while an exchange runs
         self._link_cause = None
+        self.last_posted = []  # what the last command-path call posted, oldest first
 
     def open_context(self):
         """Makes a context of the library for this Api's calls (its state as after zelAPIInitialize)."""
@@ -69,9 +70,22 @@ class Api:
                 self.raw.zelxAPIContextDestroy(self.context)
                 self.context = None
 
+    def _context_handle(self):
+        """This Api's context, or the default context's handle."""
+        if self.context is not None:
+            return self.context
+        handle = ctypes.c_void_p()
+        result = self.raw.zelxAPIDefaultContext(ctypes.byref(handle))
+        if result != ResultCode.RESULT_OK:
+            raise error_for(result, "zelxAPIDefaultContext", None)
+        return handle
+
     def _function(self, name):
         """The export of that name on this Api's context: itself, or its zelx... twin with the context first."""
         function = getattr(self.raw, name)
+        if name in _library.CONTEXT_ONLY:
+            context = self._context_handle()
+            return lambda *arguments: function(context, *arguments)
         if self.context is None:
             return function
         twin = getattr(self.raw, "zelx" + name[len("zel"):])
@@ -133,7 +147,8 @@ class Api:
                     self._handed_to_command = []
                     self._command_running = False
                     self._notifications.extend(posted)
-            if result == ResultCode.RESULT_OK and name in ("zelAPIConnect", "zelAPIInitialize"):
+                    self.last_posted = posted
+            if result == ResultCode.RESULT_OK and name in ("zelAPIConnect", "zelxAPIConnectTo", "zelAPIInitialize"):
                 self._link_cause = None
             return result, posted
 
@@ -210,6 +225,14 @@ class Api:
 
     def connect(self, serial="", cycle_ms=10, link_timeout_ms=2000, check=True):
         return self.call("zelAPIConnect", serial.encode(), cycle_ms, link_timeout_ms, check=check)
+
+    def connect_to(self, controllers="", serial="", cycle_ms=10, link_timeout_ms=2000, take_over=False, check=True):
+        """zelxAPIConnectTo: controllers is a comma-separated list of addresses (a controller's,
+        a directed broadcast) or host names; "" searches every adapter by broadcast. take_over
+        connects to a controller that another program of this host holds."""
+        flags = _library.TRELK_CONNECT_TAKE_OVER if take_over else 0
+        return self.call("zelxAPIConnectTo", controllers.encode(), serial.encode(), cycle_ms, link_timeout_ms, flags,
+                         check=check)
 
     def disconnect(self):
         self.call("zelAPIDisconnect")

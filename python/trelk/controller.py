@@ -102,9 +102,14 @@ class Controller:
     class of its result code) when the library or the controller refuses, and
     NoResponseError when an awaited effect does not show in the status."""
 
-    def __init__(self, config, serial="", cycle_ms=10, link_timeout_ms=2000, connect_timeout=5.0, library=None):
+    def __init__(self, config, serial="", cycle_ms=10, link_timeout_ms=2000, connect_timeout=5.0, library=None,
+                 controllers="", take_over=False):
         self.config = config
         self.serial_filter = serial
+        # Where to look ("10.3.0.7,cell-2.plant"; "" for the broadcast on every network),
+        # and whether to take a controller that another program of this host holds.
+        self.controllers = controllers
+        self.take_over = take_over
         self.cycle_ms = int(cycle_ms)
         self.link_timeout_ms = int(link_timeout_ms)
         self.connect_timeout = connect_timeout
@@ -208,12 +213,13 @@ class Controller:
         deadline = time.monotonic() + self.connect_timeout
         try:
             while True:
-                result = self.api.connect(self.serial_filter, self.cycle_ms, self.link_timeout_ms, check=False)
+                call, result = self._connect_once()
                 if result == ResultCode.RESULT_OK:
                     break
-                if result != ResultCode.RESULT_OFFLINE or time.monotonic() >= deadline:
+                held = self._held_on_host()
+                if result != ResultCode.RESULT_OFFLINE or held or time.monotonic() >= deadline:
                     which = f"controller {self.serial_filter}" if self.serial_filter else "any controller"
-                    raise self.api.error(result, "zelAPIConnect", self.api.newest_notification(),
+                    raise self.api.error(result, call, held or self.api.newest_notification(),
                                          f"connecting to {which}")
                 time.sleep(CONNECT_RETRY_PAUSE)
             self._disarm_expected = False
@@ -224,6 +230,19 @@ class Controller:
             self._stop_exchange()
             self.api.disconnect()
             raise
+
+    def _connect_once(self):
+        if self.controllers or self.take_over:
+            return "zelxAPIConnectTo", self.api.connect_to(self.controllers, self.serial_filter, self.cycle_ms,
+                                                           self.link_timeout_ms, self.take_over, check=False)
+        return "zelAPIConnect", self.api.connect(self.serial_filter, self.cycle_ms, self.link_timeout_ms,
+                                                 check=False)
+
+    def _held_on_host(self):
+        """The notification of a search that passed over a controller another program of this
+        host holds (searching again would only pass over it again), or None."""
+        return next((text for text in self.api.last_posted if "is held by another program of this host" in text),
+                    None)
 
     def close(self, raise_errors=True):
         """Cancels motion in progress, disarms, stops the exchange and disconnects.

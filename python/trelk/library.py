@@ -111,7 +111,17 @@ _context = ctypes.c_void_p
 PROTOTYPES += (
     ("zelxAPIContextCreate", (ctypes.POINTER(_context),)),
     ("zelxAPIContextDestroy", (_context,)),
-) + tuple(("zelx" + name[len("zel"):], (_context,) + arguments) for name, arguments in PROTOTYPES)
+) + tuple(("zelx" + name[len("zel"):], (_context,) + arguments) for name, arguments in PROTOTYPES) + (
+    # Context functions without a twin on the default context.
+    ("zelxAPIDefaultContext", (ctypes.POINTER(_context),)),
+    ("zelxAPIConnectTo", (_context, _text, _text, _i32, _i32, _u32)),
+)
+
+# The exports that exist only with a context first (none on the default context).
+CONTEXT_ONLY = ("zelxAPIConnectTo",)
+
+# zelxAPIConnectTo's flag: take a controller that another program of this host holds.
+TRELK_CONNECT_TAKE_OVER = 0x1
 
 RESULT_TYPE = _i32
 

@@ -12,10 +12,10 @@ if [ "$exported" != "$declared" ]; then
     exit 1
 fi
 # The functions on the default context, a zelx... twin of each on a caller's
-# context, and the two that make and end contexts; how many, the header says
-# (the comparison above).
+# context, and the four without a twin (the two that make and end contexts, the
+# default context's handle, the connect by address); how many, the header says (the comparison above).
 plain=$(grep -vE '^zelx' <<<"$exported" || true)
-twins=$(grep -E '^zelx' <<<"$exported" | grep -vE '^zelxAPIContext(Create|Destroy)$' || true)
+twins=$(grep -E '^zelx' <<<"$exported" | grep -vE '^zelxAPI(ContextCreate|ContextDestroy|DefaultContext|ConnectTo)$' || true)
 plain_count=$(grep -c . <<<"$plain" || true)
 if [ "$plain_count" -eq 0 ]; then
     echo "no exports on the default context found"
@@ -26,11 +26,11 @@ if [ "$(sed -E 's/^zelx/zel/' <<<"$twins")" != "$plain" ]; then
     diff <(echo "$plain") <(sed -E 's/^zelx/zel/' <<<"$twins") || true
     exit 1
 fi
-for function in zelxAPIContextCreate zelxAPIContextDestroy; do
+for function in zelxAPIContextCreate zelxAPIContextDestroy zelxAPIDefaultContext zelxAPIConnectTo; do
     grep -qx "$function" <<<"$exported" || { echo "$function is not exported"; exit 1; }
 done
-if [ "$count" -ne $(( 2 * plain_count + 2 )) ]; then
-    echo "expected $(( 2 * plain_count + 2 )) exports, found $count"
+if [ "$count" -ne $(( 2 * plain_count + 4 )) ]; then
+    echo "expected $(( 2 * plain_count + 4 )) exports, found $count"
     exit 1
 fi
 soname=$(readelf -d "$library" | sed -nE 's/.*Library soname: \[(.*)\]/\1/p')
@@ -38,4 +38,4 @@ case "$soname" in
     libTRELKMotionControlAPI.so.[0-9]*) ;;
     *) echo "unexpected SONAME '$soname'"; exit 1 ;;
 esac
-echo "$count exports ($plain_count, their $plain_count context twins, context create and destroy), SONAME $soname"
+echo "$count exports ($plain_count, their $plain_count context twins, context create and destroy, the default context, connect by address), SONAME $soname"

@@ -158,7 +158,8 @@ TEST(TrelkSimProgram, SecondClientTakesTheControllerOverAndTheFirstSaysSo) {
         std::vector<std::string> first;
         const char* running;  // in the first client's output once its command runs
         const char* ending;   // after the reason on its standard error
-        std::vector<std::string> second = {"status"};
+        // Another program of this host: it takes the controller over only when told to.
+        std::vector<std::string> second = {"--take-over", "status"};
     };
     const std::vector<Case> cases = {
         {"move", {"arm", "move", "X", "500", "--speed", "600", "status"}, "Starting motion", " [RESULT_SESSION_MISMATCH (6)]"},
@@ -166,7 +167,7 @@ TEST(TrelkSimProgram, SecondClientTakesTheControllerOverAndTheFirstSaysSo) {
          "; the watch does not take the controller back [RESULT_SESSION_MISMATCH (6)]"},
         {"two watches", {"watch", "6", "--interval", "100", "status"}, "> watch",
          "; the watch does not take the controller back [RESULT_SESSION_MISMATCH (6)]",
-         {"watch", "1", "--interval", "100"}},
+         {"--take-over", "watch", "1", "--interval", "100"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,6 +203,68 @@ TEST(TrelkSimProgram, SecondClientTakesTheControllerOverAndTheFirstSaysSo) {
     }
 }
 
+
+// Two programs of one host: the second passes over the controller the first holds and
+// names it, and the first carries on undisturbed; with --take-over the second takes
+// it; and once the holder has ended, however, the controller is free again.
+// slow: four trelkctl sessions, a move among them
+TEST(TrelkSimProgram, AControllerAnotherProgramOfThisHostHoldsIsRefusedUnlessTakenOver) {
+    const std::filesystem::path folder = TestFolder();
+    ChildProcess simulator(folder, "trelk-sim");
+    ASSERT_TRUE(simulator.Start(TRELK_SIM_PROGRAM, {"--no-input"}));
+    const std::vector<std::string> config = {"--config", TRELK_TOOLS_TEST_CONFIG};
+    auto with = [&](std::vector<std::string> words) {
+        words.insert(words.begin(), config.begin(), config.end());
+        return words;
+    };
+
+    // A moves; B's status is refused at once, naming A, and A's move ends on its target.
+    ChildProcess mover(folder, "mover");
+    ASSERT_TRUE(mover.Start(TRELKCTL_PROGRAM, with({"arm", "move", "X", "60", "--speed", "3000", "--accel", "500",
+                                                    "status", "disarm"})));
+    ASSERT_TRUE(Eventually([&] { return mover.Stdout().find("Starting motion") != std::string::npos; }))
+        << mover.Stdout() << mover.Stderr();
+    const TrelkctlResult refused = RunTrelkctl(folder, with({"status"}));
+    EXPECT_EQ(refused.exitStatus, 1) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("the controller at 127.0.0.1 is held by another program of this host"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("--take-over connects all the same"), std::string::npos) << refused.err;
+#ifndef _WIN32
+    // The holder is named where the system tells.
+    EXPECT_NE(refused.err.find("host, trelkctl (pid "), std::string::npos) << refused.err;
+#endif
+    EXPECT_EQ(refused.out.find("axis  position"), std::string::npos) << "the refused status ran";
+    const std::optional<int> moved = mover.WaitForExit(std::chrono::seconds(30));
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(*moved, 0) << mover.Stdout() << mover.Stderr();
+    EXPECT_NE(mover.Stdout().find("X 60.0000 -> 60.0000  done"), std::string::npos) << mover.Stdout();
+
+    // Taken over: the watching holder's session ends, the newcomer's status runs.
+    ChildProcess watcher(folder, "watcher");
+    ASSERT_TRUE(watcher.Start(TRELKCTL_PROGRAM, with({"watch", "60", "--interval", "100"})));
+    ASSERT_TRUE(Eventually([&] { return watcher.Stdout().find("> watch") != std::string::npos; }))
+        << watcher.Stdout() << watcher.Stderr();
+    const TrelkctlResult taken = RunTrelkctl(folder, with({"--take-over", "status"}));
+    EXPECT_EQ(taken.exitStatus, 0) << taken.out << taken.err;
+    EXPECT_NE(taken.out.find("is taken over from another program of this host"), std::string::npos) << taken.out;
+    const std::optional<int> watched = watcher.WaitForExit(std::chrono::seconds(20));
+    ASSERT_TRUE(watched.has_value());
+    EXPECT_EQ(*watched, 6) << watcher.Stdout() << watcher.Stderr();
+
+    // A holder killed outright leaves nothing behind: the next program connects without a flag.
+    ChildProcess killed(folder, "killed");
+    ASSERT_TRUE(killed.Start(TRELKCTL_PROGRAM, with({"watch", "60", "--interval", "100"})));
+    ASSERT_TRUE(Eventually([&] { return killed.Stdout().find("> watch") != std::string::npos; }))
+        << killed.Stdout() << killed.Stderr();
+    ASSERT_TRUE(killed.Kill());
+    ASSERT_TRUE(killed.WaitForExit(std::chrono::seconds(10)).has_value());
+    const TrelkctlResult after = RunTrelkctl(folder, with({"status"}));
+    EXPECT_EQ(after.exitStatus, 0) << after.out << after.err;
+    EXPECT_NE(after.out.find("axis  position"), std::string::npos) << after.out;
+
+    StopOnCtrlC(simulator);
+}
 
 // A wrong command line ends with status 2, as the manual page says, and one line that
 // names the value (no range printed with the limits of a double).

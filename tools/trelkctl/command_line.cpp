@@ -70,7 +70,9 @@ const std::string SESSION_SYNOPSIS = "trelkctl [OPTIONS] ";
 
 const std::string TAKES_OVER =
     "Connecting takes the controller over: it disarms the controller and downloads this configuration, and a "
-    "host that had a session with it loses it (trelkctl discover only looks).";
+    "host that had a session with it loses it (trelkctl discover only looks). A controller that another program "
+    "of this computer holds is refused, naming that program, unless --take-over is given; programs on other "
+    "computers are not seen.";
 
 // One command of the grammar: its name, page and the options that fill a Command.
 struct CommandForm {
@@ -637,6 +639,14 @@ Invocation ParseInvocation(int argc, const char* const* argv) {
     app.add_option("--serial", session.serialFilter,
                    "connect only to the controller with this hexadecimal serial number")
         ->type_name("HEX");
+    app.add_option("--controller", session.controllers,
+                   "connect to the controller at this address instead of searching every local network by "
+                   "broadcast: IPv4 addresses (a controller's, or a directed broadcast such as 10.3.255.255) or "
+                   "host names, comma-separated, tried in their order; reaches a controller behind a router")
+        ->type_name("ADDRESS[,ADDRESS...]");
+    app.add_flag("--take-over", session.takeOver,
+                 "connect even to a controller that another program of this computer holds (that program's "
+                 "session ends; the controller is disarmed and gets this configuration)");
     app.add_option("--cycle", session.cyclePeriodMs, "status exchange period [ms], 1-1000, default 10")
         ->type_name("MS")
         ->check(WHOLE_NUMBER)

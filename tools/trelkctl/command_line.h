@@ -70,6 +70,11 @@ struct Command {
 struct SessionOptions {
     std::string configPath;  // empty: look for trelkConfig.xml
     std::string serialFilter;
+    // Where the controller is: addresses, directed broadcasts or host names, comma-separated;
+    // empty: the broadcast on every local network.
+    std::string controllers;
+    // Connect to a controller that another program of this host holds.
+    bool takeOver = false;
     int cyclePeriodMs = 10;
     int linkTimeoutMs = 2000;
     double connectTimeoutSeconds = 5.0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "TRELKMotionControlAPI.h"
@@ -39,11 +40,30 @@ void Require(std::int32_t code, const std::string& message) {
 
 namespace {
 // The search turned down a controller whose firmware needs another FPGA.
-bool IncompatibleControllerRefused() {
-    for (const std::string& text : UnreadNotifications()) {
+bool IncompatibleControllerRefused(const std::vector<std::string>& notifications) {
+    for (const std::string& text : notifications) {
         if (text.find("must have the compatible FPGA version") != std::string::npos) return true;
     }
     return false;
+}
+
+// The search passed over a controller that another program of this host holds: the
+// notification's address and holder ("... with IP: 127.0.0.1 is held by another
+// program of this host: trelkctl (pid 4711)"), or nothing.
+std::optional<std::string> ControllerHeldOnHost(const std::vector<std::string>& notifications) {
+    constexpr const char* HELD = " is held by another program of this host";
+    for (const std::string& text : notifications) {
+        const std::size_t held = text.find(HELD);
+        const std::size_t address = text.find("IP: ");
+        if (held == std::string::npos || address == std::string::npos || address > held) continue;
+        std::string holder = text.substr(held + std::strlen(HELD));
+        while (!holder.empty() && (holder.back() == '\n' || holder.back() == '\r')) holder.pop_back();
+        return "the controller at " + text.substr(address + 4, held - address - 4) +
+               " is held by another program of this host" + (holder.size() > 2 ? ", " + holder.substr(2) : "") +
+               "; --take-over connects all the same (it disarms the controller, downloads this configuration and "
+               "ends that program's session)";
+    }
+    return std::nullopt;
 }
 
 // The download reports a lost acknowledgement as the await's own notification.
@@ -97,8 +117,9 @@ void Session::Open(const std::string& configPath) {
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
                            std::chrono::duration<double>(options_.connectTimeoutSeconds));
     if (!Connect(deadline)) {
-        const std::string which =
+        std::string which =
             options_.serialFilter.empty() ? "no controller" : "no controller with serial " + options_.serialFilter;
+        if (!options_.controllers.empty()) which += " at " + options_.controllers;
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", options_.connectTimeoutSeconds);
         throw SessionFailure(RESULT_OFFLINE, which + " answered within " + seconds + " s");
@@ -122,8 +143,7 @@ void Session::Reconnect(Clock::time_point deadline) {
 bool Session::Connect(Clock::time_point deadline) {
     for (;;) {
         StopIfAsked();
-        const std::int32_t result =
-            zelAPIConnect(options_.serialFilter.c_str(), options_.cyclePeriodMs, options_.linkTimeoutMs);
+        const std::int32_t result = ConnectOnce();
         DrainNotifications();
         if (result == RESULT_OK) {
             nextExchange_ = Clock::now();
@@ -153,9 +173,18 @@ bool Session::Connect(Clock::time_point deadline) {
             }
             throw SessionFailure(result, "connected, but the configuration could not be downloaded");
         }
+        if (result == RESULT_INVALID_ARGUMENT) {
+            // The library names the entry of --controller it could not use.
+            const std::vector<std::string> posted = UnreadNotifications();
+            throw SessionFailure(result, "cannot connect" + (posted.empty() ? std::string() : ": " + posted.front()));
+        }
         if (result != RESULT_OFFLINE) throw SessionFailure(result, "cannot connect");
         // Searching again finds the same controller and refuses it again: stop at the first refusal.
-        if (IncompatibleControllerRefused()) {
+        const std::vector<std::string> notifications = UnreadNotifications();
+        if (const std::optional<std::string> held = ControllerHeldOnHost(notifications)) {
+            throw SessionFailure(result, *held);
+        }
+        if (IncompatibleControllerRefused(notifications)) {
             const std::string why = ExplainIncompatibleController(output_, options_);
             throw SessionFailure(result, why.empty() ? "the only controller that answered is incompatible with "
                                                        "this library (its firmware needs another FPGA)"
@@ -164,6 +193,14 @@ bool Session::Connect(Clock::time_point deadline) {
         if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(CONNECT_RETRY_PAUSE);
     }
+}
+
+std::int32_t Session::ConnectOnce() {
+    TRELKContext* context = nullptr;
+    Require(zelxAPIDefaultContext(&context), "cannot reach the library's default context");
+    return zelxAPIConnectTo(context, options_.controllers.c_str(), options_.serialFilter.c_str(),
+                            options_.cyclePeriodMs, options_.linkTimeoutMs,
+                            options_.takeOver ? TRELK_CONNECT_TAKE_OVER : 0u);
 }
 
 void Session::Exchange() {

@@ -122,6 +122,9 @@ private:
     bool QuitRequested();
     // Connection attempts until one comes up (true) or the deadline passes while offline (false).
     bool Connect(Clock::time_point deadline);
+    // One connection attempt where --controller points (every network when it is not
+    // given), taking the controller over with --take-over.
+    std::int32_t ConnectOnce();
     void Exchange();
     std::string SessionMismatch();
     void Disconnect();
