@@ -54,6 +54,8 @@ public class InteropTests
             var expected = arguments.Select(a => CTypes[a]).ToList();
             // The destroy is called from the handle's release, with the raw pointer.
             if (name == "zelxAPIContextDestroy") expected[0] = typeof(IntPtr);
+            // The default context is never destroyed: no releasing handle.
+            if (name == "zelxAPIDefaultContext") expected[0] = typeof(IntPtr).MakeByRefType();
             Assert.Equal(expected, method.GetParameters().Select(p => p.ParameterType).ToList());
         }
     }

@@ -90,6 +90,27 @@ public class SessionTests
     }
 
     [Fact]
+    public void A_Controller_given_an_address_connects_to_the_controller_there()
+    {
+        using var simulator = new Simulator("--second-address", "127.0.0.2");
+        using var controller = new Controller(Paths.Config, new ControllerOptions { Controllers = new[] { "127.0.0.2" } });
+        Assert.Equal("a1b2c4", controller.Serial);
+        controller.Arm();
+        controller.Move("X", 5, 3000, 500);
+        Assert.Equal(5.0, controller.Position("X"), 3);
+    }
+
+    [Fact]
+    public void An_address_that_is_none_is_refused_naming_it()
+    {
+        Simulator.RefuseOutsidePrivateNetwork();
+        var error = Assert.Throws<TrelkInvalidArgumentException>(() =>
+            new Controller(Paths.Config, new ControllerOptions { Controllers = new[] { "1.2.3" } }));
+        Assert.Equal("zelxAPIConnectTo", error.Operation);
+        Assert.Contains("1.2.3", error.Text);
+    }
+
+    [Fact]
     public void Outputs_the_DAC_and_a_homing_show_in_the_status()
     {
         using var simulator = new Simulator();

@@ -191,16 +191,21 @@ namespace Trelk.MotionControl
         private void Connect()
         {
             byte[] filter = NativeText.EncodeUtf8(options.SerialFilter);
+            string controllers = string.Join(",", options.Controllers);
+            byte[] addresses = NativeText.EncodeUtf8(controllers);
+            string operation = controllers.Length > 0 ? "zelxAPIConnectTo" : "zelxAPIConnect";
             DateTime deadline = DateTime.UtcNow + options.ConnectTimeout;
             while (true)
             {
-                var (result, posted) = context.CommandResult(h =>
-                    NativeMethods.zelxAPIConnect(h, filter, options.CycleMilliseconds, options.LinkTimeoutMilliseconds));
+                var (result, posted) = context.CommandResult(h => controllers.Length > 0
+                    ? NativeMethods.zelxAPIConnectTo(h, addresses, filter, options.CycleMilliseconds, options.LinkTimeoutMilliseconds, 0)
+                    : NativeMethods.zelxAPIConnect(h, filter, options.CycleMilliseconds, options.LinkTimeoutMilliseconds));
                 if (result == (int)ResultCode.Ok) break;
                 if (result != (int)ResultCode.Offline || DateTime.UtcNow >= deadline)
                 {
                     string which = options.SerialFilter.Length > 0 ? $"controller {options.SerialFilter}" : "any controller";
-                    throw TrelkException.For(ErrorReader.Read(result, "zelxAPIConnect", posted), $"connecting to {which}");
+                    if (controllers.Length > 0) which += $" at {controllers}";
+                    throw TrelkException.For(ErrorReader.Read(result, operation, posted), $"connecting to {which}");
                 }
                 Thread.Sleep(ConnectRetryPause);
             }

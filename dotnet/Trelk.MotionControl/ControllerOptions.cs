@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 
 namespace Trelk.MotionControl
 {
@@ -7,6 +8,14 @@ namespace Trelk.MotionControl
     {
         /// <summary>The controller's serial number, hexadecimal; "" (the default) takes any controller found.</summary>
         public string SerialFilter { get; set; } = "";
+
+        /// <summary>
+        /// Where to look for the controller: addresses ("192.168.10.7"), directed broadcasts
+        /// ("10.3.255.255") or host names, tried in order, for a controller the broadcast
+        /// cannot reach or one picked by its address. Empty (the default): the broadcast on
+        /// every adapter.
+        /// </summary>
+        public IReadOnlyList<string> Controllers { get; set; } = new string[0];
 
         /// <summary>The status exchange's period [ms] (default 10).</summary>
         public int CycleMilliseconds { get; set; } = 10;

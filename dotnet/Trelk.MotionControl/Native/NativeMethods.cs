@@ -119,6 +119,9 @@ namespace Trelk.MotionControl.Native
         [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
         internal static extern int zelxAPIDisconnect(ContextHandle context);
         [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
+        internal static extern int zelxAPIConnectTo(ContextHandle context, byte[] controllers, byte[] serialFilter,
+                                                    int cyclePeriod, int linkTimeout, uint flags);
+        [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
         internal static extern int zelxCmdArm(ContextHandle context, int armParameter);
         [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
         internal static extern int zelxCmdDisarm(ContextHandle context);
@@ -166,5 +169,9 @@ namespace Trelk.MotionControl.Native
         internal static extern int zelxStatusGetDigitalOutput(ContextHandle context, uint port, uint bit, out byte value);
         [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
         internal static extern int zelxStatusGetLinkStatistics(ContextHandle context, ref LinkStatisticsNative statistics);
+
+        // ---- Without a plain twin ----
+        [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
+        internal static extern int zelxAPIDefaultContext(out IntPtr context);
     }
 }
