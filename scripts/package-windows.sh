@@ -20,6 +20,8 @@
 # in TRELK_SIGN_TIMESTAMP_URL if wanted) every DLL and program is signed by
 # osslsigncode before it is packed; without it nothing is signed. TRELK_WINDOWS_DIST
 # names another folder for the zip.
+#   Trelk.MotionControl.<version>.nupkg, the .NET package with both DLLs as they are in x64/ and x86/
+#     (scripts/package-dotnet.sh; it needs the .NET SDK and the ci build's Linux library).
 # Prints the zip's path as its last line.
 #   scripts/package-windows.sh
 set -euo pipefail
@@ -132,9 +134,15 @@ cp scripts/windows-zip/examples/app.c scripts/windows-zip/examples/CMakeLists.tx
 wheel_tag=win_amd64 package_target x86_64 x64 i386:x86-64
 wheel_tag=win32 package_target i686 x86 i386
 
+# The .NET package carries the DLLs just built (and the ci build's Linux library).
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$jobs" --target TRELKMotionControlAPI
+nupkg=$(scripts/package-dotnet.sh --windows-from "$stage" build/ci | tail -n 1)
+cp "$nupkg" "$stage/"
+
 mkdir -p "$dist"
 rm -f "$zip_file"
-(cd "$stage" && zip -q -r -X "$zip_file" README.txt include cmake examples python x64 x86)
+(cd "$stage" && zip -q -r -X "$zip_file" README.txt include cmake examples python x64 x86 "$(basename "$nupkg")")
 if [ ${#missing[@]} -gt 0 ]; then
     echo "package-windows: not in the zip, as no Windows build has the $SAMPLE target yet: ${missing[*]}" >&2
 fi

@@ -113,6 +113,21 @@ build_mingw_consumer() {
         -L "$folder" -lTRELKMotionControlAPI -o "$folder/consumer-mingw.exe"
 }
 
+echo "== the .NET package beside the native files"
+nupkg=$scratch/Trelk.MotionControl.$version.nupkg
+[ -s "$nupkg" ] || fail "Trelk.MotionControl.$version.nupkg is missing"
+for entry in x64:win-x64 x86:win-x86; do
+    unzip -p "$nupkg" "runtimes/${entry#*:}/native/TRELKMotionControlAPI.dll" >"$scratch/nupkg-${entry%%:*}.dll" ||
+        fail "the .NET package lacks runtimes/${entry#*:}/native/TRELKMotionControlAPI.dll"
+    cmp -s "$scratch/nupkg-${entry%%:*}.dll" "$scratch/${entry%%:*}/TRELKMotionControlAPI.dll" ||
+        fail "the .NET package's ${entry#*:} DLL is not the zip's ${entry%%:*} DLL"
+done
+for file in build/Trelk.MotionControl.targets lib/netstandard2.0/Trelk.MotionControl.dll \
+    runtimes/linux-x64/native/libTRELKMotionControlAPI.so; do
+    unzip -Z1 "$nupkg" | grep -qx "$file" || fail "the .NET package lacks $file"
+done
+tests/dotnet/netframework_consumer.sh "$scratch" "$version" || fail "the .NET package's build targets"
+
 # A wheel that pip takes for its Windows platform, with the folder's DLL inside the
 # package, where the package looks for it first.
 check_wheel() {
@@ -151,6 +166,7 @@ for entry in x64:x86_64:i386:x86-64 x86:i686:i386; do
     for topic in GetProcAddress __stdcall CallingConvention.StdCall "Declare Function" TRELK_LIBRARY \
         "Declare PtrSafe Function" "VB.NET: Long is 64 bits" PtrToStringAnsi "8 internal error" timeEndPeriod \
         zelAPILoadXMLConfigUTF8 "/Gd, /Gz, /Gr, /Gv" find_package \
+        "Trelk.MotionControl.$version.nupkg" \
         "GCC RUNTIME LIBRARY EXCEPTION" winpthreads "Kapoulkine" "mingw-w64 project"; do
         grep -qF -- "$topic" "$scratch/README.txt" || fail "README.txt does not mention $topic"
     done

@@ -10,7 +10,7 @@
 # (TRELK_STAGES at once, default: the number of cores, from 3 to 6), each stage a
 # script of its own: the ci suite, the Python binding, the dissector, the Debian
 # packages, the fuzzed configuration loader, the AddressSanitizer and
-# UndefinedBehaviorSanitizer suite, the ThreadSanitizer tests, the cross builds for
+# UndefinedBehaviorSanitizer suite, the ThreadSanitizer tests, the .NET package, the cross builds for
 # s390x, arm64 and armhf with their suites under qemu-user, and the Windows DLLs with
 # their suites under wine. Each stage writes its log to build/test-logs/<stage>.log;
 # at the end a table gives each stage's time, and a stage that failed fails the
@@ -148,6 +148,8 @@ start_stage armhf scripts/test-cross.sh armhf
 start_stage ci-tests bash -c 'status=0; ctest --preset ci -j "$TRELK_JOBS" || status=$?
     scripts/report-quick-set.sh build/ci | tee build/test-logs/quick-set.txt; exit "$status"'
 start_stage python scripts/test-python.sh build/ci
+# The .NET package: packed, its xunit suite, examples and a consumer of the nupkg against trelk-sim.
+start_stage dotnet scripts/test-dotnet.sh build/ci
 start_stage dissector scripts/test-dissector.sh build/ci
 start_stage packages scripts/test-packages.sh build/ci
 # The readers of files and datagrams fuzzed for a bounded time.

@@ -1,0 +1,36 @@
+using System;
+using System.Collections.Generic;
+
+namespace Trelk.MotionControl
+{
+    /// <summary>How <see cref="Controller"/> connects; every property has the default the library's tools use.</summary>
+    public sealed class ControllerOptions
+    {
+        /// <summary>The controller's serial number, hexadecimal; "" (the default) takes any controller found.</summary>
+        public string SerialFilter { get; set; } = "";
+
+        /// <summary>
+        /// Where to look for the controller: addresses ("192.168.10.7"), directed broadcasts
+        /// ("10.3.255.255") or host names, tried in order, for a controller the broadcast
+        /// cannot reach or one picked by its address. Empty (the default): the broadcast on
+        /// every adapter.
+        /// </summary>
+        public IReadOnlyList<string> Controllers { get; set; } = new string[0];
+
+        /// <summary>The status exchange's period [ms] (default 10).</summary>
+        public int CycleMilliseconds { get; set; } = 10;
+
+        /// <summary>A link without a status reply for longer than this is dropped [ms] (default 2000).</summary>
+        public int LinkTimeoutMilliseconds { get; set; } = 2000;
+
+        /// <summary>How long the search for a controller is repeated before the connect fails (default 5 s).</summary>
+        public TimeSpan ConnectTimeout { get; set; } = TimeSpan.FromSeconds(5);
+
+        /// <summary>
+        /// A move whose target lies beyond the axis's soft limit in the configuration file is
+        /// refused before anything is sent (default true). Off, the controller runs it up to
+        /// its limit and the move raises <see cref="TrelkMoveEndedShortException"/> naming it.
+        /// </summary>
+        public bool CheckSoftLimitsBeforeSending { get; set; } = true;
+    }
+}
