@@ -173,5 +173,16 @@ namespace Trelk.MotionControl.Native
         // ---- Without a plain twin ----
         [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
         internal static extern int zelxAPIDefaultContext(out IntPtr context);
+        // The typed last error (TRELKError), events and the library's own exchange, as the
+        // header declares them; the error and the event are read from raw memory.
+        [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
+        internal static extern int zelxAPIGetLastError(ContextHandle context, IntPtr error);
+        [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
+        internal static extern int zelxAPISetEventCallback(ContextHandle context, IntPtr callback, IntPtr user,
+                                                           uint kinds);
+        [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
+        internal static extern int zelxAPIStartExchange(ContextHandle context, uint periodMicroseconds, uint flags);
+        [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
+        internal static extern int zelxAPIStopExchange(ContextHandle context);
     }
 }
