@@ -173,5 +173,15 @@ namespace Trelk.MotionControl.Native
         // ---- Without a plain twin ----
         [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
         internal static extern int zelxAPIDefaultContext(out IntPtr context);
+
+        // ---- Errors, events and the library's own exchange (contexts only) ----
+        [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
+        internal static extern int zelxAPIGetLastError(ContextHandle context, ref ErrorNative error);
+        [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
+        internal static extern int zelxAPISetEventCallback(ContextHandle context, EventCallback? callback, IntPtr user, uint kinds);
+        [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
+        internal static extern int zelxAPIStartExchange(ContextHandle context, uint periodMicroseconds, uint flags);
+        [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
+        internal static extern int zelxAPIStopExchange(ContextHandle context);
     }
 }
