@@ -33,9 +33,9 @@ public class ErrorTests
         Assert.Equal(ResultCode.ControllerError, error.Result);
         Assert.Equal("zelxCmdArm", error.Operation);
         Assert.StartsWith("ERROR:", error.Text);
-        // 109: an arm while the E-stop is active. The library reports the controller's own
-        // code through zelxAPIGetLastError; the text carries it meanwhile.
-        Assert.True(error.ControllerCode == 109 || error.Text!.Contains("109"), error.Message);
+        // 109: an arm while the E-stop is active, the controller's own code.
+        Assert.Equal(109, error.ControllerCode);
+        Assert.Contains("controller error code 109", error.Message);
     }
 
     [Fact]
@@ -94,8 +94,7 @@ public class ErrorTests
         Assert.True(Wait.Until(() => controller.Status().Axis("X").InMotion));
         simulator.Command("estop on");
         var error = Assert.Throws<TrelkMoveEndedShortException>(() => move.GetAwaiter().GetResult());
-        Assert.Contains("cut short by a disarm", error.Message);
-        Assert.Contains("ERROR: ESTOP Switch Triggered", error.Message);
+        Assert.Contains("it was cut short by the E-stop (ERROR: ESTOP Switch Triggered)", error.Message);
         Assert.Null(error.Limit);
     }
 }

@@ -15,7 +15,9 @@ public class EventTests
         controller.Arm();
         simulator.Command("estop on");
         Assert.True(disarmed.TryTake(out DisarmedEventArgs? e, TimeSpan.FromSeconds(10)));
-        Assert.False(e!.ByHost);
+        Assert.Equal(DisarmCause.EStop, e!.Cause);
+        Assert.False(e.ByHost);
+        Assert.Null(e.Axis);
         Assert.Equal("ERROR: ESTOP Switch Triggered", e.Text);
         controller.Disarm(); // already disarmed: nothing new to report
         simulator.Command("estop off");
@@ -23,6 +25,43 @@ public class EventTests
         controller.Disarm();
         Assert.True(disarmed.TryTake(out e, TimeSpan.FromSeconds(10)));
         Assert.True(e!.ByHost);
+    }
+
+    [Fact]
+    public void A_following_error_trip_raises_Disarmed_naming_the_axis_and_cuts_the_move_short()
+    {
+        using var simulator = new Simulator();
+        using var controller = new Controller(Paths.Config);
+        var disarmed = new BlockingCollection<DisarmedEventArgs>();
+        var finished = new BlockingCollection<MoveFinishedEventArgs>();
+        controller.Disarmed += (_, e) => disarmed.Add(e);
+        controller.MoveFinished += (_, e) => finished.Add(e);
+        controller.Arm();
+        Task move = controller.MoveAsync("Y", 100, 600, 100);
+        Assert.True(Wait.Until(() => controller.Status().Axis("Y").Position > 1.0));
+        simulator.Command("follow-error Y 100000"); // beyond Y's MaxError_F
+        Assert.True(disarmed.TryTake(out DisarmedEventArgs? e, TimeSpan.FromSeconds(10)));
+        Assert.Equal(DisarmCause.FollowingError, e!.Cause);
+        Assert.Equal("Y", e.Axis);
+        Assert.Contains("Following Error Limit Exceeded on Axis 1", e.Text);
+        Assert.True(finished.TryTake(out MoveFinishedEventArgs? f, TimeSpan.FromSeconds(10)));
+        Assert.Equal("Y", f!.Axis);
+        Assert.False(f.Completed);
+        var error = Assert.Throws<TrelkMoveEndedShortException>(() => move.GetAwaiter().GetResult());
+        Assert.Contains("it was cut short by a following-error trip on axis Y (ERROR: Following Error Limit Exceeded on Axis 1", error.Message);
+    }
+
+    [Fact]
+    public void The_library_keeps_the_period_and_says_whether_real_time_scheduling_was_granted()
+    {
+        using var simulator = new Simulator();
+        using var controller = new Controller(Paths.Config, new ControllerOptions { RealTimeExchange = true });
+        LinkStatistics first = controller.LinkStatistics();
+        Assert.True(first.ExchangeRunning);
+        Assert.Equal(10000u, first.ExchangePeriodMicroseconds);
+        Assert.True(Wait.Until(() => controller.LinkStatistics().ExchangeCyclesRun >= first.ExchangeCyclesRun + 50));
+        if (!controller.LinkStatistics().RealtimeGranted)
+            Assert.Contains(controller.Notifications, text => text.StartsWith("WARNING: Exchange thread runs without real-time scheduling"));
     }
 
     [Fact]

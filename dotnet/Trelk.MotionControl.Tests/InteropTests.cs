@@ -21,6 +21,9 @@ public class InteropTests
         ["TRELKContext*"] = typeof(ContextHandle),
         ["TRELKContext**"] = typeof(ContextHandle).MakeByRefType(),
         ["TRELKLinkStatistics*"] = typeof(LinkStatisticsNative).MakeByRefType(),
+        ["TRELKError*"] = typeof(ErrorNative).MakeByRefType(),
+        ["TRELKEventCallback"] = typeof(EventCallback),
+        ["void*"] = typeof(IntPtr),
     };
 
     private static Dictionary<string, List<string>> HeaderExports()
@@ -52,7 +55,8 @@ public class InteropTests
             Assert.True(attribute.ExactSpelling, name);
             Assert.Equal(typeof(int), method.ReturnType);
             var expected = arguments.Select(a => CTypes[a]).ToList();
-            // The destroy is called from the handle's release, with the raw pointer.
+            // The destroy is called from the handle's release, with the raw pointer; the default
+            // context is never destroyed, so it is no releasing handle.
             if (name == "zelxAPIContextDestroy") expected[0] = typeof(IntPtr);
             // The default context is never destroyed: no releasing handle.
             if (name == "zelxAPIDefaultContext") expected[0] = typeof(IntPtr).MakeByRefType();
@@ -60,11 +64,51 @@ public class InteropTests
         }
     }
 
-    [Fact]
-    public void The_link_statistics_struct_has_the_headers_size()
+    private static readonly Dictionary<string, int> CSizes = new()
     {
-        // 18 uint32_t members; the library refuses a size below its first version's 72 bytes.
-        Assert.Equal(72, Marshal.SizeOf<LinkStatisticsNative>());
+        ["uint8_t"] = 1, ["char"] = 1, ["int32_t"] = 4, ["uint32_t"] = 4, ["uint64_t"] = 8, ["const char*"] = IntPtr.Size,
+    };
+
+    /// <summary>The members of a struct of the header: (name, offset) by the C layout rules, and its size.</summary>
+    private static (List<(string Name, int Offset)> Members, int Size) HeaderStruct(string name)
+    {
+        string header = File.ReadAllText(Path.Combine(Paths.Repository, "include", "TRELKMotionControlAPI.h"));
+        header = Regex.Replace(header, @"/\*.*?\*/", "", RegexOptions.Singleline);
+        string body = Regex.Match(header, @"typedef struct " + name + @" \{(.*?)\} " + name + ";", RegexOptions.Singleline).Groups[1].Value;
+        var members = new List<(string, int)>();
+        int offset = 0, alignment = 1;
+        foreach (string declaration in body.Split(';').Select(d => Regex.Replace(d, @"\s+", " ").Trim()).Where(d => d.Length > 0))
+        {
+            Match m = Regex.Match(declaration, @"^(.*?)\s*(\w+)(?:\[(\d+)\])?$");
+            string type = Regex.Replace(m.Groups[1].Value, @"\s*\*", "*");
+            int size = CSizes[type], count = m.Groups[3].Success ? int.Parse(m.Groups[3].Value) : 1;
+            offset = (offset + size - 1) / size * size;
+            alignment = Math.Max(alignment, size);
+            members.Add((m.Groups[2].Value, offset));
+            offset += size * count;
+        }
+        return (members, (offset + alignment - 1) / alignment * alignment);
+    }
+
+    public static TheoryData<string, Type> Structs => new()
+    {
+        { "TRELKLinkStatistics", typeof(LinkStatisticsNative) },
+        { "TRELKError", typeof(ErrorNative) },
+        { "TRELKEvent", typeof(EventNative) },
+    };
+
+    [Theory]
+    [MemberData(nameof(Structs))]
+    public void Each_struct_has_the_headers_members_at_the_headers_offsets(string name, Type mirror)
+    {
+        var (members, size) = HeaderStruct(name);
+        Assert.NotEmpty(members);
+        var fields = mirror.GetFields(BindingFlags.Instance | BindingFlags.NonPublic).Select(f => f.Name).ToList();
+        Assert.Equal(members.Select(m => m.Name.ToLowerInvariant()), fields.Select(f => f.ToLowerInvariant()));
+        foreach (var (member, offset) in members)
+            Assert.True(offset == (int)Marshal.OffsetOf(mirror, fields.First(f => f.Equals(member, StringComparison.OrdinalIgnoreCase))),
+                        $"{name}.{member}: offset {offset} in the header");
+        Assert.Equal(size, Marshal.SizeOf(mirror));
     }
 
     private static string Fake(string name, byte[] bytes)

@@ -18,8 +18,14 @@ namespace Trelk.MotionControl
         private static readonly TimeSpan OutputWait = TimeSpan.FromSeconds(1);
         private static readonly TimeSpan HomingSettle = TimeSpan.FromMilliseconds(200);
 
-        private readonly Dictionary<int, (int SequenceId, TaskCompletionSource<bool> Done)> waitingMoves =
-            new Dictionary<int, (int, TaskCompletionSource<bool>)>();
+        private readonly Dictionary<int, (int SequenceId, TaskCompletionSource<MoveEnd> Done)> waitingMoves =
+            new Dictionary<int, (int, TaskCompletionSource<MoveEnd>)>();
+        // Moves a disarm cut short, waiting for the disarm's own event (it may come after theirs).
+        private readonly List<(int Axis, int SequenceId)> awaitingDisarm = new List<(int, int)>();
+        private bool disarmedByEvents = true; // the connect's download disarms
+
+        /// <summary>How a move ended: done, or cut short by a cancel or by the disarm it names.</summary>
+        private sealed record MoveEnd(bool Completed, DisarmedEventArgs? Disarm);
         private readonly double?[] targets = new double?[Axes.Count];
         private int nextSequenceId = 1;
 
@@ -60,12 +66,11 @@ namespace Trelk.MotionControl
             return AwaitMove(index, sequenceId, target, done, MoveTime(target - start, speed, acceleration), cancellation);
         }
 
-        private (int, Task<bool>) SendMove(int index, double value, double speed, double acceleration, int moveType, double target)
+        private (int, Task<MoveEnd>) SendMove(int index, double value, double speed, double acceleration, int moveType, double target)
         {
             int sequenceId = NextSequenceId(index);
-            var done = new TaskCompletionSource<bool>(TaskCreationOptions.RunContinuationsAsynchronously);
+            var done = new TaskCompletionSource<MoveEnd>(TaskCreationOptions.RunContinuationsAsynchronously);
             lock (stateGate) waitingMoves[index] = (sequenceId, done);
-            exchange.WatchMove(index, sequenceId);
             try
             {
                 context.Command("zelxCmdExecuteMove",
@@ -80,7 +85,7 @@ namespace Trelk.MotionControl
             return (sequenceId, done.Task);
         }
 
-        private async Task AwaitMove(int index, int sequenceId, double target, Task<bool> done, TimeSpan timeout,
+        private async Task AwaitMove(int index, int sequenceId, double target, Task<MoveEnd> done, TimeSpan timeout,
                                      CancellationToken cancellation)
         {
             using var timer = CancellationTokenSource.CreateLinkedTokenSource(cancellation);
@@ -93,14 +98,42 @@ namespace Trelk.MotionControl
                 throw NoEffect("zelxCmdExecuteMove",
                                $"the move of {Axes.Name(index)} did not finish within {timeout.TotalSeconds:F1} s; cancelled");
             }
-            bool completed = await done.ConfigureAwait(false);
-            CheckArrival(index, target, completed);
+            MoveEnd end = await done.ConfigureAwait(false);
+            CheckArrival(index, target, end);
         }
 
-        // Runs on the exchange's thread.
-        private void CompleteMove(int index, int sequenceId, bool completed)
+        // On the library's event thread: a move ended. One a disarm cut short waits for the disarm's
+        // event, so that it can say what cut it.
+        private void OnMoveFinished(int index, int sequenceId, bool completed, bool byDisarm)
         {
-            TaskCompletionSource<bool>? done = null;
+            lock (stateGate)
+            {
+                if (byDisarm && !disarmedByEvents)
+                {
+                    awaitingDisarm.Add((index, sequenceId));
+                    return;
+                }
+            }
+            CompleteMove(index, sequenceId, new MoveEnd(completed, byDisarm ? lastDisarm : null));
+        }
+
+        // On the library's event thread: the drives were disarmed (or armed again).
+        private void OnArmState(DisarmedEventArgs? disarm)
+        {
+            List<(int Axis, int SequenceId)> cut;
+            lock (stateGate)
+            {
+                disarmedByEvents = disarm != null;
+                if (disarm != null) lastDisarm = disarm;
+                cut = new List<(int, int)>(awaitingDisarm);
+                awaitingDisarm.Clear();
+            }
+            foreach (var (axis, sequenceId) in cut) CompleteMove(axis, sequenceId, new MoveEnd(false, disarm));
+        }
+
+        private void CompleteMove(int index, int sequenceId, MoveEnd end)
+        {
+            TaskCompletionSource<MoveEnd>? done = null;
             lock (stateGate)
             {
                 if (waitingMoves.TryGetValue(index, out var waiting) && waiting.SequenceId == sequenceId)
@@ -109,12 +142,12 @@ namespace Trelk.MotionControl
                     waitingMoves.Remove(index);
                 }
             }
-            done?.TrySetResult(completed);
+            done?.TrySetResult(end);
         }
 
         private void FailWaitingMoves(Exception error)
         {
-            List<TaskCompletionSource<bool>> waiting;
+            List<TaskCompletionSource<MoveEnd>> waiting;
             lock (stateGate)
             {
                 waiting = waitingMoves.Values.Select(move => move.Done).ToList();
@@ -144,26 +177,37 @@ namespace Trelk.MotionControl
                 $"the target {Axes.Name(index)} {Format(target)} lies beyond {limits.Describe(name, limit)}; nothing was sent", name);
         }
 
-        private void CheckArrival(int index, double target, bool completed)
+        private void CheckArrival(int index, double target, MoveEnd end)
         {
             double position = query.Position(index);
             AxisSoftLimits? limits = LimitsOf(index);
             double scale = Math.Abs(limits?.CountsPerUnit ?? 1.0);
-            if (completed && Math.Abs(position - target) * scale <= ArrivalToleranceCounts) return;
+            if (end.Completed && Math.Abs(position - target) * scale <= ArrivalToleranceCounts) return;
             var at = limits?.At(position, ArrivalToleranceCounts);
             string why;
-            if (!completed)
-            {
-                string? reason;
-                lock (stateGate) reason = lastDisarmReason;
-                why = $"it was cut short by a disarm ({reason ?? "the controller disarmed"})";
-            }
+            if (!end.Completed) why = CutShortBy(end.Disarm);
             else if (at is var (name, limit)) why = $"it stopped at {limits!.Describe(name, limit)}";
             else why = "it was stopped short (cancelled, a limit switch, or by the controller)";
             throw new TrelkMoveEndedShortException(
                 new TrelkError(ResultCode.ControllerError, "zelxCmdExecuteMove", null, null),
                 $"the move of {Axes.Name(index)} to {Format(target)} ended at {Format(position)}: {why}",
                 Axes.Name(index), position, target, at?.Name);
+        }
+
+        /// <summary>What cut a move short: the disarm that did, or a cancel.</summary>
+        private static string CutShortBy(DisarmedEventArgs? disarm)
+        {
+            if (disarm == null) return "it was cut short (cancelled)";
+            string by = disarm.Cause switch
+            {
+                DisarmCause.FollowingError => $"a following-error trip on axis {disarm.Axis}",
+                DisarmCause.EStop => "the E-stop",
+                DisarmCause.Watchdog => "the controller's watchdog",
+                DisarmCause.LimitSwitch => $"a limit switch of axis {disarm.Axis}",
+                DisarmCause.Host => "a disarm of this host",
+                _ => "a disarm of the controller",
+            };
+            return $"it was cut short by {by}" + (disarm.Text != null ? $" ({disarm.Text.TrimEnd()})" : "");
         }
 
         /// <summary>Time a trapezoidal move needs at most, with room for a slow link.</summary>

@@ -43,7 +43,7 @@ namespace Trelk.MotionControl
         private readonly IReadOnlyList<AxisSoftLimits>? softLimits;
         private readonly object stateGate = new object();
         private EventHandler<StatusCommittedEventArgs>? statusCommitted;
-        private string? lastDisarmReason;
+        private DisarmedEventArgs? lastDisarm;
         private int disposed;
 
         // Controllers not yet disposed: a program that ends without Dispose (or by an exception
@@ -75,14 +75,12 @@ namespace Trelk.MotionControl
             this.options = options ?? new ControllerOptions();
             context = NativeContext.Create();
             query = new StatusQueries(context);
-            exchange = new LibraryExchange(context, query, this.options.CycleMilliseconds, OnLibraryEvent);
+            exchange = new LibraryExchange(context, query, this.options.CycleMilliseconds, this.options.RealTimeExchange,
+                                           OnLibraryEvent);
             dispatcher = new EventDispatcher(SynchronizationContext.Current);
-            context.NotificationsRead = texts =>
-            {
-                foreach (string text in texts) OnLibraryEvent(new LibraryEvent(LibraryEventKind.Notification, Text: text));
-            };
             try
             {
+                exchange.Register();
                 context.Command("zelxAPIInitialize", NativeMethods.zelxAPIInitialize);
                 // In UTF-8: any file name, also one outside Windows's ANSI code page.
                 byte[] path = NativeText.EncodeUtf8(configurationPath);
@@ -93,7 +91,7 @@ namespace Trelk.MotionControl
             }
             catch
             {
-                exchange.Stop();
+                exchange.Dispose();
                 dispatcher.Dispose();
                 context.Dispose();
                 throw;
@@ -171,12 +169,20 @@ namespace Trelk.MotionControl
                     dispatcher.Raise(() => LinkDown?.Invoke(this, new LinkDownEventArgs(e.Result, e.Text)));
                     break;
                 case LibraryEventKind.Disarmed:
-                    lock (stateGate) lastDisarmReason = e.Flag ? "disarmed by this host" : e.Text ?? "the controller disarmed by itself";
-                    dispatcher.Raise(() => Disarmed?.Invoke(this, new DisarmedEventArgs(e.Flag, e.Text)));
+                    var cause = Enum.IsDefined(typeof(DisarmCause), (int)e.Cause) ? (DisarmCause)e.Cause : DisarmCause.Other;
+                    string? axis = e.Axis >= 0 && e.Axis < Axes.Count ? Axes.Name(e.Axis) : null;
+                    var disarm = new DisarmedEventArgs(cause, axis, e.Text);
+                    OnArmState(disarm);
+                    dispatcher.Raise(() => Disarmed?.Invoke(this, disarm));
+                    break;
+                case LibraryEventKind.Armed:
+                    OnArmState(null);
                     break;
                 case LibraryEventKind.MoveFinished:
-                    CompleteMove(e.Axis, e.SequenceId, e.Flag);
-                    dispatcher.Raise(() => MoveFinished?.Invoke(this, new MoveFinishedEventArgs(Axes.Name(e.Axis), e.SequenceId, e.Flag)));
+                    bool completed = e.Cause == EventCodes.CauseDone;
+                    // Cut short with RESULT_CONTROLLER_ERROR: by a disarm; with RESULT_OK: by a cancel.
+                    OnMoveFinished(e.Axis, e.SequenceId, completed, !completed && e.Result == ResultCode.ControllerError);
+                    dispatcher.Raise(() => MoveFinished?.Invoke(this, new MoveFinishedEventArgs(Axes.Name(e.Axis), e.SequenceId, completed)));
                     break;
                 case LibraryEventKind.Status:
                     EventHandler<StatusCommittedEventArgs>? handlers = statusCommitted;
@@ -205,7 +211,7 @@ namespace Trelk.MotionControl
                 {
                     string which = options.SerialFilter.Length > 0 ? $"controller {options.SerialFilter}" : "any controller";
                     if (controllers.Length > 0) which += $" at {controllers}";
-                    throw TrelkException.For(ErrorReader.Read(result, operation, posted), $"connecting to {which}");
+                    throw TrelkException.For(ErrorReader.Read(context.Handle, result, operation, posted), $"connecting to {which}");
                 }
                 Thread.Sleep(ConnectRetryPause);
             }
@@ -249,7 +255,6 @@ namespace Trelk.MotionControl
         public void Disarm()
         {
             ThrowIfDisposed();
-            exchange.HostDisarming = true;
             context.Command("zelxCmdDisarm", NativeMethods.zelxCmdDisarm);
             if (!exchange.WaitUntil(() => !query.Armed(), ArmWait))
                 throw NoEffect("zelxCmdDisarm", "the disarm was acknowledged but the status still shows it armed");
@@ -284,6 +289,7 @@ namespace Trelk.MotionControl
             {
                 exchange.Stop();
                 context.CommandResult(NativeMethods.zelxAPIDisconnect);
+                exchange.Dispose();
                 FailWaitingMoves(new TrelkOfflineException(new TrelkError(ResultCode.Offline, "Dispose", null, null),
                                                            "the Controller was disposed"));
                 dispatcher.Dispose();
@@ -305,7 +311,6 @@ namespace Trelk.MotionControl
                 // The axes decelerate under control before the drives go off.
                 if (cancelled) exchange.WaitUntil(() => !query.Online() || query.MotionDone(-1, 0), StopWait);
             }
-            exchange.HostDisarming = true;
             // Sent whatever the last status said: the controller may have armed since.
             context.CommandResult(NativeMethods.zelxCmdDisarm);
             exchange.WaitUntil(() => !query.Online() || !query.Armed(), ArmWait);

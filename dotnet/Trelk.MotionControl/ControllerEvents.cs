@@ -23,13 +23,36 @@ namespace Trelk.MotionControl
         public string? Text { get; }
     }
 
+    /// <summary>Why the drives were disarmed.</summary>
+    public enum DisarmCause
+    {
+        /// <summary>This host disarmed (<see cref="Controller.Disarm"/>, a download, Dispose).</summary>
+        Host = 1,
+        /// <summary>The E-stop input.</summary>
+        EStop = 2,
+        /// <summary>A following-error trip; <see cref="DisarmedEventArgs.Axis"/> is the lowest axis that tripped.</summary>
+        FollowingError = 3,
+        /// <summary>The controller's link or DAC watchdog.</summary>
+        Watchdog = 4,
+        /// <summary>A limit switch; <see cref="DisarmedEventArgs.Axis"/> is its motor.</summary>
+        LimitSwitch = 5,
+        /// <summary>The controller disarmed for a reason it did not report.</summary>
+        Other = 6,
+    }
+
     /// <summary>The drives were disarmed (<see cref="Controller.Disarmed"/>).</summary>
     public sealed class DisarmedEventArgs : EventArgs
     {
-        internal DisarmedEventArgs(bool byHost, string? text) { ByHost = byHost; Text = text; }
+        internal DisarmedEventArgs(DisarmCause cause, string? axis, string? text) { Cause = cause; Axis = axis; Text = text; }
 
-        /// <summary>True when this host asked for it (<see cref="Controller.Disarm"/>, Dispose); false when the controller disarmed by itself (E-stop, following error, its watchdog).</summary>
-        public bool ByHost { get; }
+        /// <summary>Why.</summary>
+        public DisarmCause Cause { get; }
+
+        /// <summary>True when this host asked for it (<see cref="Cause"/> is <see cref="DisarmCause.Host"/>).</summary>
+        public bool ByHost => Cause == DisarmCause.Host;
+
+        /// <summary>The axis a following-error trip or a limit switch disarmed for ("X" .. "E"), else null.</summary>
+        public string? Axis { get; }
 
         /// <summary>The reason the library posted ("ERROR: Controller Disarmed Due to E-Stop ..."), or null.</summary>
         public string? Text { get; }

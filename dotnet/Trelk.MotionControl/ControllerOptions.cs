@@ -32,5 +32,12 @@ namespace Trelk.MotionControl
         /// its limit and the move raises <see cref="TrelkMoveEndedShortException"/> naming it.
         /// </summary>
         public bool CheckSoftLimitsBeforeSending { get; set; } = true;
+
+        /// <summary>
+        /// The library's exchange thread asks for real-time scheduling (Linux: SCHED_FIFO and locked
+        /// memory; Windows: a time-critical priority). Where the system refuses, it runs unprivileged
+        /// and says so (<see cref="LinkStatistics.RealtimeGranted"/>). Default false.
+        /// </summary>
+        public bool RealTimeExchange { get; set; }
     }
 }

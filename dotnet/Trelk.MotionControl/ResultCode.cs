@@ -21,5 +21,7 @@ namespace Trelk.MotionControl
         ConfigError = 7,
         /// <summary>RESULT_INTERNAL_ERROR: the library failed inside itself (out of memory).</summary>
         InternalError = 8,
+        /// <summary>RESULT_WOULD_DEADLOCK: called from inside an event callback where it would wait for that callback.</summary>
+        WouldDeadlock = 9,
     }
 }

@@ -42,6 +42,7 @@ namespace Trelk.MotionControl
             ResultCode.SessionMismatch => new TrelkSessionMismatchException(error, message),
             ResultCode.ConfigError => new TrelkConfigException(error, message),
             ResultCode.InternalError => new TrelkInternalException(error, message),
+            ResultCode.WouldDeadlock => new TrelkWouldDeadlockException(error, message),
             _ => new TrelkException(error, message),
         };
 
@@ -109,6 +110,13 @@ namespace Trelk.MotionControl
     {
         /// <inheritdoc cref="TrelkException(TrelkError, string)"/>
         public TrelkInternalException(TrelkError error, string? message = null) : base(error, message) { }
+    }
+
+    /// <summary>RESULT_WOULD_DEADLOCK: a call from inside the library's event callback that would wait for it.</summary>
+    public class TrelkWouldDeadlockException : TrelkException
+    {
+        /// <inheritdoc cref="TrelkException(TrelkError, string)"/>
+        public TrelkWouldDeadlockException(TrelkError error, string? message = null) : base(error, message) { }
     }
 
     /// <summary>

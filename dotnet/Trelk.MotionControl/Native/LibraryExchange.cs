@@ -1,169 +1,173 @@
 using System;
 using System.Collections.Generic;
 using System.Diagnostics;
+using System.Runtime.InteropServices;
+using System.Text;
 using System.Threading;
 
 namespace Trelk.MotionControl.Native
 {
     /// <summary>
-    /// The periodic status exchange of one context and the events it reports. This is the
-    /// one place that starts and stops it: the library's zelxAPIStartExchange with its event
-    /// callback where the library has them; until then a thread of this class of its own,
-    /// on absolute deadlines, that derives the same events from each exchange's result and
-    /// the status (a missed deadline is skipped, not caught up in a burst).
-    /// Every event goes to the sink on the exchange's thread: the sink must return at once
-    /// and call nothing of the library.
+    /// The library's own exchange of one context (zelxAPIStartExchange: a thread of the
+    /// library keeps the period on absolute deadlines) and its events
+    /// (zelxAPISetEventCallback), turned into <see cref="LibraryEvent"/>s for the sink.
+    /// The sink runs on the library's event thread: it must return at once; it may read
+    /// the status. No .NET timer or thread is involved in the period.
     /// </summary>
     internal sealed class LibraryExchange : IDisposable
     {
+        // The delegates the library holds, kept alive while registered, whatever becomes of
+        // the Controller that registered them (the library calls them until unregistered).
+        private static readonly HashSet<EventCallback> Registered = new HashSet<EventCallback>();
+
         private readonly NativeContext context;
         private readonly StatusQueries status;
         private readonly int periodMilliseconds;
+        private readonly bool realTime;
         private readonly Action<LibraryEvent> sink;
+        private readonly EventCallback callback;
         private readonly object gate = new object();
-        private readonly List<(int Axis, int SequenceId)> watched = new List<(int, int)>();
-        private Thread? thread;
-        private volatile bool stop;
         private long exchanges;
-        private bool armed;
+        private volatile bool running;
 
-        internal LibraryExchange(NativeContext context, StatusQueries status, int periodMilliseconds, Action<LibraryEvent> sink)
+        internal LibraryExchange(NativeContext context, StatusQueries status, int periodMilliseconds, bool realTime,
+                                 Action<LibraryEvent> sink)
         {
             this.context = context;
             this.status = status;
             this.periodMilliseconds = periodMilliseconds;
+            this.realTime = realTime;
             this.sink = sink;
+            callback = OnEvent;
         }
 
         /// <summary>Committed status events are wanted (<see cref="Controller.StatusCommitted"/> has handlers).</summary>
         internal volatile bool StatusWanted;
 
-        /// <summary>Set by a disarm this host asks for, so that its Disarmed event says so.</summary>
-        internal volatile bool HostDisarming;
+        /// <summary>True from the start until the link drops or the exchange is stopped.</summary>
+        internal bool Running => running;
 
-        /// <summary>True while the exchange runs (until the link drops or it is stopped).</summary>
-        internal bool Running => thread != null && thread.IsAlive;
+        /// <summary>The number of status replies committed since the start, as the events counted them.</summary>
+        internal long Exchanges => Interlocked.Read(ref exchanges);
 
+        /// <summary>
+        /// Registers for the context's events, before anything is done on it, so that every
+        /// notification from the first one on comes as an event.
+        /// </summary>
+        internal void Register()
+        {
+            lock (Registered) Registered.Add(callback);
+            // Every committed status is counted for the waits below, so the status kind is always asked for.
+            Check("zelxAPISetEventCallback",
+                  NativeMethods.zelxAPISetEventCallback(context.Handle, callback, IntPtr.Zero, EventCodes.AllButStatus | EventCodes.Status));
+        }
+
+        /// <summary>Starts the library's exchange thread on the connected context.</summary>
         internal void Start()
         {
-            stop = false;
-            armed = status.Armed();
-            thread = new Thread(Run) { IsBackground = true, Name = "Trelk.MotionControl exchange", Priority = ThreadPriority.Highest };
-            thread.Start();
+            running = true;
+            Check("zelxAPIStartExchange",
+                  NativeMethods.zelxAPIStartExchange(context.Handle, (uint)periodMilliseconds * 1000,
+                                                     realTime ? EventCodes.ExchangeRealtime : 0));
         }
 
-        /// <summary>Stops the exchange and joins its thread.</summary>
+        /// <summary>Stops the library's exchange thread (joined); the events stay registered.</summary>
         internal void Stop()
         {
-            stop = true;
+            running = false;
             lock (gate) Monitor.PulseAll(gate);
-            if (thread != null && thread != Thread.CurrentThread) thread.Join();
-            thread = null;
+            if (!context.Handle.IsClosed) NativeMethods.zelxAPIStopExchange(context.Handle);
         }
 
-        /// <summary>A move this host sent, to be reported by a MoveFinished event when it ends.</summary>
-        internal void WatchMove(int axis, int sequenceId)
+        /// <summary>Stops the exchange and unregisters: no callback runs after it.</summary>
+        public void Dispose()
         {
-            lock (gate)
-            {
-                watched.RemoveAll(move => move.Axis == axis);
-                watched.Add((axis, sequenceId));
-            }
+            Stop();
+            if (!context.Handle.IsClosed) NativeMethods.zelxAPISetEventCallback(context.Handle, null, IntPtr.Zero, 0);
+            lock (Registered) Registered.Remove(callback);
+        }
+
+        private void Check(string operation, int result)
+        {
+            if (result == (int)ResultCode.Ok) return;
+            running = false;
+            throw TrelkException.For(ErrorReader.Read(context.Handle, result, operation, context.ReadNotifications()));
         }
 
         /// <summary>
-        /// Waits until condition holds after an exchange, or timeout passes; true when it held.
-        /// The condition is evaluated outside the exchange's lock.
+        /// Waits until condition holds after a committed status, or timeout passes; true when
+        /// it held. The condition is evaluated on the caller's thread.
         /// </summary>
         internal bool WaitUntil(Func<bool> condition, TimeSpan timeout)
         {
             var clock = Stopwatch.StartNew();
             while (true)
             {
-                long seen = Interlocked.Read(ref exchanges);
+                long seen = Exchanges;
                 if (condition()) return true;
                 TimeSpan remaining = timeout - clock.Elapsed;
-                if (remaining <= TimeSpan.Zero || !Running) return condition();
+                if (remaining <= TimeSpan.Zero || !running) return condition();
                 lock (gate)
                 {
-                    if (Interlocked.Read(ref exchanges) == seen) Monitor.Wait(gate, remaining);
+                    if (Exchanges == seen && running) Monitor.Wait(gate, remaining);
                 }
             }
         }
 
-        /// <summary>The number of exchanges run so far.</summary>
-        internal long Exchanges => Interlocked.Read(ref exchanges);
-
-        private void Run()
+        // On the library's event thread. Nothing may escape into the library.
+        private void OnEvent(IntPtr pointer, IntPtr user)
         {
-            var clock = Stopwatch.StartNew();
-            long period = periodMilliseconds * Stopwatch.Frequency / 1000;
-            long next = clock.ElapsedTicks;
-            while (!stop)
-            {
-                bool online = ExchangeOnce();
-                Interlocked.Increment(ref exchanges);
-                lock (gate) Monitor.PulseAll(gate);
-                if (!online) return;
-                next += period;
-                long now = clock.ElapsedTicks;
-                if (next < now) next = now + period - (now - next) % period; // skipped, not caught up
-                int wait = (int)((next - now) * 1000 / Stopwatch.Frequency);
-                lock (gate)
-                {
-                    if (!stop && wait > 0) Monitor.Wait(gate, wait);
-                }
-            }
-        }
-
-        /// <summary>One exchange and what it reports; false when the link is gone.</summary>
-        private bool ExchangeOnce()
-        {
-            int result = NativeMethods.zelxCmdDataExchange(context.Handle);
-            List<string> posted = context.ReadNotifications();
-            if (!status.Online())
-            {
-                sink(new LibraryEvent(LibraryEventKind.LinkDown, (ResultCode)(result == 0 ? 1 : result),
-                                      Text: ErrorReader.Reason(posted)));
-                return false;
-            }
             try
             {
-                bool nowArmed = status.Armed();
-                // A disarm asked for while already disarmed brings no transition to use the expectation up.
-                if (!nowArmed && !armed) HostDisarming = false;
-                if (nowArmed != armed)
+                var e = Marshal.PtrToStructure<EventNative>(pointer);
+                switch (e.Kind)
                 {
-                    armed = nowArmed;
-                    bool byHost = HostDisarming;
-                    if (!nowArmed) HostDisarming = false;
-                    sink(nowArmed
-                        ? new LibraryEvent(LibraryEventKind.Armed)
-                        : new LibraryEvent(LibraryEventKind.Disarmed, (ResultCode)result, Flag: byHost, Text: ErrorReader.Reason(posted)));
+                    case EventCodes.Status:
+                        Interlocked.Increment(ref exchanges);
+                        lock (gate) Monitor.PulseAll(gate);
+                        if (StatusWanted) sink(new LibraryEvent(LibraryEventKind.Status, Status: status.Snapshot()));
+                        break;
+                    case EventCodes.Notification:
+                        sink(new LibraryEvent(LibraryEventKind.Notification, Text: Text(e.Text)));
+                        break;
+                    case EventCodes.LinkUp:
+                        sink(new LibraryEvent(LibraryEventKind.LinkUp, Text: Text(e.Text)));
+                        break;
+                    case EventCodes.LinkDown:
+                        if (e.Cause == EventCodes.CauseDisconnect) break; // this host's own disconnect
+                        running = false;
+                        lock (gate) Monitor.PulseAll(gate);
+                        sink(new LibraryEvent(LibraryEventKind.LinkDown, (ResultCode)e.Result, Text: NullIfEmpty(Text(e.Text))));
+                        break;
+                    case EventCodes.Armed:
+                        sink(new LibraryEvent(LibraryEventKind.Armed));
+                        break;
+                    case EventCodes.Disarmed:
+                        sink(new LibraryEvent(LibraryEventKind.Disarmed, Axis: e.Axis, Cause: e.Cause, Text: NullIfEmpty(Text(e.Text))));
+                        break;
+                    case EventCodes.MoveFinished:
+                        sink(new LibraryEvent(LibraryEventKind.MoveFinished, (ResultCode)e.Result, e.Axis, e.SequenceId, e.Cause));
+                        break;
                 }
-                ReportFinishedMoves(nowArmed);
-                if (StatusWanted) sink(new LibraryEvent(LibraryEventKind.Status, Status: status.Snapshot()));
             }
-            catch (TrelkException)
+            catch (Exception error)
             {
-                // The link dropped between the exchange and the reads: the next exchange reports it.
+                // The status may have gone offline between the event and a read: the link-down event follows.
+                Trace.TraceError($"Trelk.MotionControl: an event could not be taken: {error}");
             }
-            return true;
         }
 
-        private void ReportFinishedMoves(bool nowArmed)
+        private static string Text(IntPtr text)
         {
-            List<(int Axis, int SequenceId)> finished;
-            lock (gate)
-            {
-                finished = watched.FindAll(move => status.MotionDone(move.Axis, move.SequenceId));
-                watched.RemoveAll(finished.Contains);
-            }
-            // The done bit of a move a disarm cut short reads 1 too: the arm state tells them apart.
-            foreach (var (axis, sequenceId) in finished)
-                sink(new LibraryEvent(LibraryEventKind.MoveFinished, Axis: axis, SequenceId: sequenceId, Flag: nowArmed));
+            if (text == IntPtr.Zero) return "";
+            int length = 0;
+            while (Marshal.ReadByte(text, length) != 0) length++;
+            var bytes = new byte[length];
+            Marshal.Copy(text, bytes, 0, length);
+            return Encoding.UTF8.GetString(bytes);
         }
 
-        public void Dispose() => Stop();
+        private static string? NullIfEmpty(string text) => text.Length == 0 ? null : text;
+
     }
 }

@@ -24,5 +24,15 @@ namespace Trelk.MotionControl.Native
         internal uint NewestReplyAgeMilliseconds;
         internal uint LinkTimeouts;
         internal uint Reconnections;
+        // Appended with the library's own exchange.
+        internal uint ExchangeRunning;
+        internal uint ExchangePeriodMicroseconds;
+        internal uint ExchangeCyclesRun;
+        internal uint ExchangeDeadlinesMissed;
+        internal uint ExchangeLatenessWorstMicroseconds;
+        internal uint ExchangeLatenessP99Microseconds;
+        internal uint ExchangeRealtimeGranted;
+        internal uint EventsDropped;
+        internal uint ExchangeLatenessMedianMicroseconds;
     }
 }

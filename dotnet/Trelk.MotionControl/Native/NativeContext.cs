@@ -24,9 +24,6 @@ namespace Trelk.MotionControl.Native
 
         internal NotificationLog Notifications { get; } = new NotificationLog();
 
-        /// <summary>Called with every batch of notifications read out of the library, in order; must return at once.</summary>
-        internal Action<List<string>>? NotificationsRead { get; set; }
-
         /// <summary>A new context in the state zelxAPIInitialize leaves.</summary>
         internal static NativeContext Create()
         {
@@ -41,7 +38,7 @@ namespace Trelk.MotionControl.Native
         internal void Command(string operation, Func<ContextHandle, int> call)
         {
             (int result, List<string> posted) = CommandResult(call);
-            if (result != (int)ResultCode.Ok) throw TrelkException.For(ErrorReader.Read(result, operation, posted));
+            if (result != (int)ResultCode.Ok) throw TrelkException.For(ErrorReader.Read(Handle, result, operation, posted));
         }
 
         /// <summary>Runs a call of the command path; its result and the notifications it posted.</summary>
@@ -60,10 +57,7 @@ namespace Trelk.MotionControl.Native
         internal void Query(string operation, int result)
         {
             if (result != (int)ResultCode.Ok)
-            {
-                ReadNotifications();
-                throw TrelkException.For(new TrelkError((ResultCode)result, operation, null, null));
-            }
+                throw TrelkException.For(ErrorReader.Read(Handle, result, operation, ReadNotifications()));
         }
 
         internal bool Flag(string operation, int result, byte value)
@@ -82,7 +76,6 @@ namespace Trelk.MotionControl.Native
                     newestFirst.Add(NativeText.Decode(ring, length));
                 newestFirst.Reverse();
                 Notifications.Append(newestFirst);
-                if (newestFirst.Count > 0) NotificationsRead?.Invoke(newestFirst);
                 return newestFirst;
             }
         }

@@ -173,13 +173,12 @@ namespace Trelk.MotionControl.Native
         // ---- Without a plain twin ----
         [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
         internal static extern int zelxAPIDefaultContext(out IntPtr context);
-        // The typed last error (TRELKError), events and the library's own exchange, as the
-        // header declares them; the error and the event are read from raw memory.
+
+        // ---- Errors, events and the library's own exchange (contexts only) ----
         [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
-        internal static extern int zelxAPIGetLastError(ContextHandle context, IntPtr error);
+        internal static extern int zelxAPIGetLastError(ContextHandle context, ref ErrorNative error);
         [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
-        internal static extern int zelxAPISetEventCallback(ContextHandle context, IntPtr callback, IntPtr user,
-                                                           uint kinds);
+        internal static extern int zelxAPISetEventCallback(ContextHandle context, EventCallback? callback, IntPtr user, uint kinds);
         [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
         internal static extern int zelxAPIStartExchange(ContextHandle context, uint periodMicroseconds, uint flags);
         [DllImport(Library, CallingConvention = Convention, ExactSpelling = true)]
