@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -195,7 +196,14 @@ struct ReentrantCase {
 
 void PrintTo(const ReentrantCase& c, std::ostream* out) { *out << c.name; }
 
-class ReentrantCalls : public EventSession, public testing::WithParamInterface<ReentrantCase> {};
+class ReentrantCalls : public EventSession, public testing::WithParamInterface<ReentrantCase> {
+protected:
+    // What the callback uses lives as long as the fixture: notifications still come after
+    // the test's body returns (the callback's own refusal posts one), until the fixture's
+    // end destroys the context, which ends its callbacks before it returns.
+    std::atomic<bool> called{false};
+    std::atomic<std::int32_t> result{-1};
+};
 
 void TRELK_CALL Ignore(const TRELKEvent*, void*) {}
 
@@ -216,9 +224,7 @@ const ReentrantCase REENTRANT_CASES[] = {
 TEST_P(ReentrantCalls, ReturnTheirDocumentedResultWithoutHanging) {
     ASSERT_EQ(zelxAPIStartExchange(context, 2000, 0), RESULT_OK);
     Connect();
-    std::atomic<bool> called{false};
-    std::atomic<std::int32_t> result{-1};
-    recorder.during = [&](const TRELKEvent& event) {
+    recorder.during = [this](const TRELKEvent& event) {
         if (event.kind != TRELK_EVENT_NOTIFICATION || called.exchange(true)) return;
         result = GetParam().call(context);
     };
@@ -283,15 +289,22 @@ TEST_F(Events, UnregisteringWaitsForTheRunningCallbackSoItsDataMayBeFreed) {
 }
 
 TEST_F(Events, ADestroyWhileEventsFlowEndsTheCallbacksBeforeItReturns) {
-    std::atomic<int> calls{0};
-    std::atomic<bool> destroyed{false};
-    std::atomic<bool> calledAfterDestroy{false};
-    TRELKContext* const target = context;
-    recorder.during = [&](const TRELKEvent&) {
-        if (destroyed.load()) calledAfterDestroy = true;
+    // Held by the callback itself: a failed check that leaves early must not leave it
+    // writing into this frame while events still flow until the fixture's destroy.
+    struct Seen {
+        std::atomic<int> calls{0};
+        std::atomic<bool> destroyed{false};
+        std::atomic<bool> calledAfterDestroy{false};
+    };
+    const auto seen = std::make_shared<Seen>();
+    std::atomic<int>& calls = seen->calls;
+    std::atomic<bool>& destroyed = seen->destroyed;
+    std::atomic<bool>& calledAfterDestroy = seen->calledAfterDestroy;
+    recorder.during = [seen, target = context](const TRELKEvent&) {
+        if (seen->destroyed.load()) seen->calledAfterDestroy = true;
         double position = 0.0;
         zelxStatusGetAxisPosition(target, AXIS_X, &position);  // holds the context for a moment
-        calls.fetch_add(1);
+        seen->calls.fetch_add(1);
     };
     Register(TRELK_EVENT_STATUS | TRELK_EVENT_NOTIFICATION);
     ASSERT_EQ(zelxAPIStartExchange(context, 500, 0), RESULT_OK);
