@@ -5,7 +5,8 @@
 namespace trelkctl {
 
 namespace {
-constexpr std::uint32_t KINDS = TRELK_EVENT_STATUS | TRELK_EVENT_LINK_UP | TRELK_EVENT_LINK_DOWN | TRELK_EVENT_DISARMED;
+constexpr std::uint32_t KINDS = TRELK_EVENT_STATUS | TRELK_EVENT_LINK_UP | TRELK_EVENT_LINK_DOWN | TRELK_EVENT_ARMED |
+                                TRELK_EVENT_DISARMED;
 constexpr char AXIS_LETTERS[] = "XYZABCDE";
 }  // namespace
 

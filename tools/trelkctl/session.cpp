@@ -236,7 +236,12 @@ void Session::Exchange() {
     DrainNotifications();
     exchange_.RethrowObserverFailure();
     while (const std::optional<LinkEvent> event = exchange_.TakeEvent()) {
+        if (event->kind == TRELK_EVENT_ARMED) {
+            armedByEvents_ = true;
+            continue;
+        }
         if (event->kind == TRELK_EVENT_DISARMED) {
+            armedByEvents_ = false;
             if (event->cause == TRELK_CAUSE_HOST || disarmExpected_) {
                 disarmExpected_ = false;
                 continue;
@@ -296,8 +301,23 @@ bool Session::RunUntil(Clock::time_point deadline, const std::function<bool()>& 
             Exchange();
             throw;
         }
-        if (finished) return true;
+        if (finished) {
+            AwaitDisarmEvent();
+            return true;
+        }
         if (Clock::now() >= deadline) return false;
+    }
+}
+
+void Session::AwaitDisarmEvent() {
+    // A motion that the controller's own disarm cut short reads done too, and the status
+    // that shows it can be read before its event reaches this thread: the event says why
+    // (and ends the session), so it is waited for rather than the motion taken as done.
+    const Clock::time_point until = Clock::now() + LINK_EVENT_WAIT;
+    std::uint8_t armed = 1;
+    while (armedByEvents_ && zelStatusIsArmed(&armed) == RESULT_OK && armed == 0 && Clock::now() < until) {
+        exchange_.WaitForEvent(until);
+        Exchange();
     }
 }
 

@@ -136,6 +136,8 @@ private:
     // a disarm unasked throws SessionFailure.
     void Exchange();
     std::string SessionMismatch();
+    // Waits, a bounded time, for the event of a disarm the status already shows.
+    void AwaitDisarmEvent();
     void Disconnect();
     void StopMotionAndDisarm();
 
@@ -145,6 +147,8 @@ private:
     Clock::time_point motionDeadline_{};
     bool motionLeftRunning_ = false;
     bool disarmExpected_ = false;
+    // What the events have said of the drives so far: armed since the last ARMED event.
+    bool armedByEvents_ = false;
     bool quitRequested_ = false;
     bool takenOver_ = false;
     bool ignoreQuit_ = false;
