@@ -162,6 +162,7 @@ void Session::AwaitLibraryReconnect(Clock::time_point deadline) {
         // The lost link's events are told already; the download's disarm is this host's own.
         while (exchange_.TakeEvent()) {
         }
+        armedByEvents_ = false;
         if (Clock::now() >= deadline) throw SessionFailure(RESULT_OFFLINE, "the link to the controller did not come back");
         exchange_.WaitForStatus(std::min(deadline, Clock::now() + RECONNECT_LOOK));
     }
