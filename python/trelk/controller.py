@@ -105,13 +105,17 @@ class Controller:
     NoResponseError when an awaited effect does not show in the status."""
 
     def __init__(self, config, serial="", cycle_ms=10, link_timeout_ms=2000, connect_timeout=5.0, library=None,
-                 controllers="", take_over=False):
+                 controllers="", take_over=False, reconnect=False):
         self.config = config
         self.serial_filter = serial
         # Where to look ("10.3.0.7,cell-2.plant"; "" for the broadcast on every network),
         # and whether to take a controller that another program of this host holds.
         self.controllers = controllers
         self.take_over = take_over
+        # Whether the library's exchange thread connects again by itself after a cable pull or a
+        # power cycle (the configuration downloaded again, the drives left disarmed). The drop is
+        # still raised once (raise_pending, the next wait), so the program knows its move was cut.
+        self.reconnect = reconnect
         self.cycle_ms = int(cycle_ms)
         self.link_timeout_ms = int(link_timeout_ms)
         self.connect_timeout = connect_timeout
@@ -309,7 +313,7 @@ class Controller:
         self._background_error = None
         self._last_disarm = None
         self.api.attach_events(self._take_event)
-        self.api.start_exchange(self.cycle_ms * 1000)
+        self.api.start_exchange(self.cycle_ms * 1000, reconnect=self.reconnect)
         with self._changed:
             self._exchanging = True
             self._changed.notify_all()
@@ -350,6 +354,12 @@ class Controller:
                 self._exchanges += 1
             elif event.kind == "disarmed":
                 self._take_disarm(event)
+            elif event.kind == "link_up" and self.reconnect and self._holds_connection:
+                # The library connected again by itself: a new session, nothing armed or aimed at.
+                self._exchanging = True
+                self._disarm_expected = False
+                self._last_disarm = None
+                self._targets = [None] * AXIS_COUNT
             elif event.kind == "link_down" and event.cause != "disconnect":
                 self._exchanging = False
                 if self._background_error is None:

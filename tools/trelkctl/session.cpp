@@ -23,6 +23,8 @@ constexpr auto DISARM_WAIT = std::chrono::seconds(1);
 constexpr auto CONNECT_RETRY_PAUSE = std::chrono::milliseconds(50);
 // Bounds the wait for a link-down event the library has already queued.
 constexpr auto LINK_EVENT_WAIT = std::chrono::seconds(2);
+// How often a watch looks for the library's own connection, showing its attempts as they come.
+constexpr auto RECONNECT_LOOK = std::chrono::milliseconds(100);
 }  // namespace
 
 void Require(std::int32_t code, const std::string& message) {
@@ -142,6 +144,29 @@ void Session::Reconnect(Clock::time_point deadline) {
     takenOver_ = false;
     motionLeftRunning_ = false;
     if (!Connect(deadline)) throw SessionFailure(RESULT_OFFLINE, "the link to the controller did not come back");
+    output_.Line("connected again to controller " + Serial() + " (configuration downloaded again, disarmed)");
+}
+
+void Session::LetLibraryReconnect() {
+    exchange_.SetReconnect(true);
+    if (exchange_.Running()) Require(exchange_.Start(cycle_), "cannot start the library's exchange thread");
+}
+
+void Session::AwaitLibraryReconnect(Clock::time_point deadline) {
+    disarmExpected_ = false;
+    takenOver_ = false;
+    motionLeftRunning_ = false;
+    while (!exchange_.UpSinceDown() || !Online()) {
+        StopIfAsked();
+        DrainNotifications();
+        // The lost link's events are told already; the download's disarm is this host's own.
+        while (exchange_.TakeEvent()) {
+        }
+        armedByEvents_ = false;
+        if (Clock::now() >= deadline) throw SessionFailure(RESULT_OFFLINE, "the link to the controller did not come back");
+        exchange_.WaitForStatus(std::min(deadline, Clock::now() + RECONNECT_LOOK));
+    }
+    DrainNotifications();
     output_.Line("connected again to controller " + Serial() + " (configuration downloaded again, disarmed)");
 }
 

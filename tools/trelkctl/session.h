@@ -67,6 +67,11 @@ public:
     // downloads the configuration again and so leaves the controller disarmed.
     // Throws SessionFailure (RESULT_OFFLINE when the link did not come back) or Interrupted.
     void Reconnect(Clock::time_point deadline);
+    // From now on the library's exchange thread connects again by itself after a lost link.
+    void LetLibraryReconnect();
+    // After a lost link with the library connecting again: waits for its connection until
+    // the deadline. Throws as Reconnect does.
+    void AwaitLibraryReconnect(Clock::time_point deadline);
 
     // Exchanges the status every cycle period until done() holds (true) or the
     // deadline passes (false). done() runs after each exchange; may be empty.
