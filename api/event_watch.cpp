@@ -4,6 +4,7 @@
 #include "commands/motion.h"
 #include "link/data_exchange.h"
 #include "link/link_events.h"
+#include "orchestration/reconnection.h"
 #include "status/status_queries.h"
 
 namespace trelk {
@@ -46,14 +47,35 @@ ResultCode CancelAndWatch(Library& library, std::uint32_t axis, std::int32_t can
 }
 
 void ExchangeCycle(Library& library) {
+    {
+        const std::lock_guard<std::mutex> exchange(library.exchangeLock);
+        if (library.state.link.online) {
+            const std::int32_t result =
+                ShieldedCall(library.notifier, "zelxAPIStartExchange", [&] { return ExchangeAndWatch(library); });
+            if (!library.state.link.online)
+                NoteLinkDrop(library, static_cast<ResultCode>(result), ReconnectSchedule::Clock::now());
+            return;
+        }
+        // Offline it waits for the next connect without a word each period, unless an attempt of its own is due.
+        if (!library.reconnect.schedule.Due(ReconnectSchedule::Clock::now())) return;
+    }
+    const std::uint64_t postMark = PostMark(library.notifier);
+    if (!ReconnectWhenDue(library)) return;
+    // The link up of a successful attempt is reported as a command's would be.
     const std::lock_guard<std::mutex> exchange(library.exchangeLock);
-    // Offline it waits for the next connect without a word each period.
-    if (!library.state.link.online) return;
-    ShieldedCall(library.notifier, "zelxAPIStartExchange", [&] { return ExchangeAndWatch(library); });
+    ShieldedCall(library.notifier, "zelxAPIStartExchange", [&] {
+        WatchAfterCommand(library, postMark);
+        return RESULT_OK;
+    });
 }
 
 std::int32_t StartExchangeThread(Library& library, std::uint32_t periodMicroseconds, std::uint32_t flags) {
     const bool realtime = (flags & TRELK_EXCHANGE_REALTIME) != 0;
+    {
+        const std::lock_guard<std::mutex> exchange(library.exchangeLock);
+        library.reconnect.enabled = (flags & TRELK_EXCHANGE_RECONNECT) != 0;
+        if (!library.reconnect.enabled) library.reconnect.schedule.Stop();
+    }
     const CyclicThread::Started started =
         library.exchangeThread.Start(periodMicroseconds, realtime, [&library] { ExchangeCycle(library); });
     if (!started.started) {

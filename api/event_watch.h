@@ -26,7 +26,8 @@ void StopExchangeThread(Library& library, ExchangeHandOff& handOff);
 ResultCode CancelAndWatch(Library& library, std::uint32_t axis, std::int32_t cancelOption, ExchangeHandOff& handOff);
 
 // One cycle of the library's exchange thread: the exchange (while online) under
-// the exchange lock. A reconnect policy would run here too.
+// the exchange lock; with reconnection on, a drop noted and, while offline, the
+// attempt that is due (orchestration/reconnection.h), its link-up reported.
 void ExchangeCycle(Library& library);
 
 // Starts (or starts again) the context's exchange thread; posts what real-time

@@ -562,6 +562,7 @@ TRELK_API int32_t TRELK_CALL zelxAPISetEventCallback(TRELKContext* context, TREL
 /* Flags of zelxAPIStartExchange. */
 #define TRELK_EXCHANGE_REALTIME 0x1u /* real-time scheduling: SCHED_FIFO and locked memory on Linux, a
                                         time-critical thread priority on Windows */
+#define TRELK_EXCHANGE_RECONNECT 0x2u /* connect again by itself after the link dropped (see below) */
 
 /* The library's own exchange: a thread of the library runs the work of
  * zelCmdDataExchange on the context every periodMicroseconds (100 to 1000000),
@@ -582,6 +583,28 @@ TRELK_API int32_t TRELK_CALL zelxAPISetEventCallback(TRELKContext* context, TREL
  * While it runs, the caller's own zelCmdDataExchange on that context sends
  * nothing: it returns RESULT_OK while online and RESULT_OFFLINE (posted as
  * before) while offline, so a seed-style loop keeps working beside it.
+ *
+ * With TRELK_EXCHANGE_RECONNECT, after the link dropped by timeout (a pulled
+ * cable, TRELK_CAUSE_LINK_TIMEOUT) or by a power cycle (a reply of another
+ * session after a silence, TRELK_CAUSE_SESSION_MISMATCH), the thread connects
+ * again as the last successful connect asked (the same controller list, serial
+ * filter, cycle period and link timeout), 0.5 s after the drop, then after 1, 2,
+ * 4 and 5 s between attempts, 5 s from then on. It never takes a controller over
+ * (TRELK_CONNECT_TAKE_OVER is not repeated), downloads the configuration again
+ * (which leaves the drives disarmed) and never arms: arming again is the
+ * program's decision. Each decision, attempt and outcome is posted as a
+ * notification (and so comes as a TRELK_EVENT_NOTIFICATION): "... link lost
+ * (...): connecting again in 0.5 s", "Connecting to ... again (attempt N)",
+ * "... connected again (attempt N): configuration downloaded, disarmed" or
+ * "Connecting to ... again failed (attempt N: ...); next attempt in N s"; a
+ * success brings TRELK_EVENT_LINK_UP. Not retried: another session's reply at
+ * once (another host connected: taking it back would stop that host's machine)
+ * and a firmware refusal; "... link lost (...): not connecting again" says so.
+ * While an attempt runs, commands return RESULT_OFFLINE at once (posted);
+ * zelxAPIDisconnect, zelxAPIDispose and zelxAPIInitialize wait for the attempt
+ * and end the attempts, as does the context's destroy; zelxAPIStopExchange
+ * waits for a running attempt too. A connect of the program's own meanwhile
+ * ends them.
  *
  * Starting while it runs stops it and starts it again with the new period and
  * flags. RESULT_OK, RESULT_INVALID_ARGUMENT (period out of range, not a live

@@ -74,17 +74,17 @@ ResultCode ConnectAgain(Library& library, ExchangeHandOff& handOff) {
     return result;
 }
 
-void ReconnectWhenDue(Library& library) {
+bool ReconnectWhenDue(Library& library) {
     using Clock = ReconnectSchedule::Clock;
     std::unique_lock<std::mutex> command(library.commandLock, std::try_to_lock);
-    if (!command.owns_lock()) return;
+    if (!command.owns_lock()) return false;
     std::unique_lock<std::mutex> exchange(library.exchangeLock);
     ReconnectState& reconnect = library.reconnect;
-    if (!reconnect.schedule.Due(Clock::now())) return;
+    if (!reconnect.schedule.Due(Clock::now())) return false;
     // The caller connected meanwhile.
     if (library.state.link.online) {
         reconnect.schedule.Stop();
-        return;
+        return false;
     }
     const unsigned attempt = reconnect.schedule.Attempt();
     PostNotification(library.notifier, "Connecting to %s again (attempt %u)", PRODUCT_NAME, attempt);
@@ -98,11 +98,12 @@ void ReconnectWhenDue(Library& library) {
         reconnect.schedule.Stop();
         PostNotification(library.notifier,
                          "%s connected again (attempt %u): configuration downloaded, disarmed", PRODUCT_NAME, attempt);
-        return;
+        return true;
     }
     reconnect.schedule.Failed(Clock::now());
     PostNotification(library.notifier, "Connecting to %s again failed (attempt %u: %s); next attempt in %.1f s",
                      PRODUCT_NAME, attempt, ResultWords(result), Seconds(reconnect.schedule.Wait()));
+    return true;
 }
 
 }  // namespace trelk

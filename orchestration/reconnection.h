@@ -30,7 +30,8 @@ ResultCode ConnectAgain(Library& library, ExchangeHandOff& handOff);
 
 // What the exchange thread runs while offline: the attempt that is due, if a
 // caller's own command is not under way (the caller is in charge then), with its
-// outcome posted and the next attempt scheduled. Takes the locks itself.
-void ReconnectWhenDue(Library& library);
+// outcome posted and the next attempt scheduled. Takes the locks itself; true
+// when an attempt ran.
+bool ReconnectWhenDue(Library& library);
 
 }  // namespace trelk

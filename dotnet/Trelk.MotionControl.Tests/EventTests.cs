@@ -80,6 +80,25 @@ public class EventTests
     }
 
     [Fact]
+    public void With_Reconnect_the_library_rides_out_a_pulled_cable_and_leaves_the_drives_disarmed()
+    {
+        using var simulator = new Simulator();
+        using var controller = new Controller(Paths.Config,
+                                              new ControllerOptions { LinkTimeoutMilliseconds = 300, Reconnect = true });
+        var down = new BlockingCollection<LinkDownEventArgs>();
+        controller.LinkDown += (_, e) => down.Add(e);
+        controller.Arm();
+        simulator.Command("cable-pull 1000");
+        Assert.True(down.TryTake(out LinkDownEventArgs? e, TimeSpan.FromSeconds(10)));
+        Assert.Equal(ResultCode.Offline, e!.Cause);
+        Assert.True(Wait.Until(() => controller.Notifications.Any(text => text.StartsWith("TRELK connected again (attempt "))));
+        Assert.True(controller.IsOnline);
+        Assert.False(controller.IsArmed);
+        controller.Arm();
+        Assert.True(controller.IsArmed);
+    }
+
+    [Fact]
     public void Notifications_arrive_in_order_on_the_captured_SynchronizationContext()
     {
         using var simulator = new Simulator();

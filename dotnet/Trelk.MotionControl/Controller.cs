@@ -76,7 +76,7 @@ namespace Trelk.MotionControl
             context = NativeContext.Create();
             query = new StatusQueries(context);
             exchange = new LibraryExchange(context, query, this.options.CycleMilliseconds, this.options.RealTimeExchange,
-                                           OnLibraryEvent);
+                                           this.options.Reconnect, OnLibraryEvent);
             dispatcher = new EventDispatcher(SynchronizationContext.Current);
             try
             {

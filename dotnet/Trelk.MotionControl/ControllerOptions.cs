@@ -39,5 +39,13 @@ namespace Trelk.MotionControl
         /// and says so (<see cref="LinkStatistics.RealtimeGranted"/>). Default false.
         /// </summary>
         public bool RealTimeExchange { get; set; }
+
+        /// <summary>
+        /// After a pulled cable or a power cycle the library's exchange thread connects again by
+        /// itself (TRELK_EXCHANGE_RECONNECT): the same controller, the configuration downloaded
+        /// again, the drives left disarmed (it never arms). Another host's session is not taken
+        /// back. <see cref="Controller.LinkDown"/> still comes. Default false.
+        /// </summary>
+        public bool Reconnect { get; set; }
     }
 }

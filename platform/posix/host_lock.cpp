@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 
 namespace trelk::platform {
 
@@ -23,11 +22,11 @@ std::string LockFolder() {
     return "/tmp";
 }
 
+// The name the program was started by (whole, where the kernel's task name is cut at
+// 15 characters, and the program's own under an emulator, which the task name is not).
 std::string ProgramName() {
-    std::ifstream comm("/proc/self/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name.empty() ? "a program" : name;
+    const char* name = program_invocation_short_name;
+    return name != nullptr && *name != '\0' ? name : "a program";
 }
 
 std::string ReadHolder(int fd) {

@@ -42,6 +42,9 @@ NOT_RUN_HERE = {
     "trelkctl --controller 10.3.0.7 arm move X 25 --speed 600 disarm":
         "a controller behind a router: tests/link/routed_connect_test.cpp builds one and runs trelkctl --controller",
     "trelkctl --controller 10.3.255.255 --serial a1b2c3 status": "tests/link/routed_connect_test.cpp",
+    "dotnet nuget add source /path/to/folder --name trelk":
+        "a user's own project and folder: tests/dotnet's consumer test restores a fresh project from the nupkg's folder",
+    "dotnet add package Trelk.MotionControl": "tests/dotnet's consumer test (a fresh project referencing the package)",
 }
 
 

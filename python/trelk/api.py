@@ -311,9 +311,11 @@ class Api:
         """One status exchange of the caller's own; returns the result code without raising."""
         return self.call("zelCmdDataExchange", check=False)
 
-    def start_exchange(self, period_us, realtime=False):
-        """The library's own exchange thread every period_us microseconds."""
-        result = self.raw.zelxAPIStartExchange(self.handle, int(period_us), _library.EXCHANGE_REALTIME if realtime else 0)
+    def start_exchange(self, period_us, realtime=False, reconnect=False):
+        """The library's own exchange thread every period_us microseconds; with reconnect it
+        connects again by itself after a cable pull or a power cycle."""
+        flags = (_library.EXCHANGE_REALTIME if realtime else 0) | (_library.EXCHANGE_RECONNECT if reconnect else 0)
+        result = self.raw.zelxAPIStartExchange(self.handle, int(period_us), flags)
         if result != ResultCode.RESULT_OK:
             raise self._error_from(result, "zelxAPIStartExchange", self.last_error())
 

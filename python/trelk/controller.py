@@ -42,6 +42,7 @@ ARM_WAIT = 1.0
 OUTPUT_WAIT = 1.0
 CANCEL_WAIT = 10.0
 STOP_WAIT = 5.0
+DISARM_EVENT_WAIT = 2.0  # [s] for the event of a disarm the status already shows
 HOMING_TIMEOUT = 60.0
 # The status may still show an earlier home found: before this long has passed,
 # or the axis was seen in motion, a homing is not taken as done.
@@ -104,13 +105,17 @@ class Controller:
     NoResponseError when an awaited effect does not show in the status."""
 
     def __init__(self, config, serial="", cycle_ms=10, link_timeout_ms=2000, connect_timeout=5.0, library=None,
-                 controllers="", take_over=False):
+                 controllers="", take_over=False, reconnect=False):
         self.config = config
         self.serial_filter = serial
         # Where to look ("10.3.0.7,cell-2.plant"; "" for the broadcast on every network),
         # and whether to take a controller that another program of this host holds.
         self.controllers = controllers
         self.take_over = take_over
+        # Whether the library's exchange thread connects again by itself after a cable pull or a
+        # power cycle (the configuration downloaded again, the drives left disarmed). The drop is
+        # still raised once (raise_pending, the next wait), so the program knows its move was cut.
+        self.reconnect = reconnect
         self.cycle_ms = int(cycle_ms)
         self.link_timeout_ms = int(link_timeout_ms)
         self.connect_timeout = connect_timeout
@@ -125,6 +130,7 @@ class Controller:
         self._last_disarm = None  # the newest disarm event the controller made by itself
         self._background_error = None
         self._disarm_expected = False  # set by a disarm asked for, cleared by the exchange that sees it
+        self._disarms_taken = 0  # disarm events taken so far, whoever disarmed
         self._next_sequence_id = 1
         self._sequence_lock = threading.Lock()
         self._targets = [None] * AXIS_COUNT  # the last target sent per axis [units]
@@ -307,7 +313,7 @@ class Controller:
         self._background_error = None
         self._last_disarm = None
         self.api.attach_events(self._take_event)
-        self.api.start_exchange(self.cycle_ms * 1000)
+        self.api.start_exchange(self.cycle_ms * 1000, reconnect=self.reconnect)
         with self._changed:
             self._exchanging = True
             self._changed.notify_all()
@@ -348,6 +354,12 @@ class Controller:
                 self._exchanges += 1
             elif event.kind == "disarmed":
                 self._take_disarm(event)
+            elif event.kind == "link_up" and self.reconnect and self._holds_connection:
+                # The library connected again by itself: a new session, nothing armed or aimed at.
+                self._exchanging = True
+                self._disarm_expected = False
+                self._last_disarm = None
+                self._targets = [None] * AXIS_COUNT
             elif event.kind == "link_down" and event.cause != "disconnect":
                 self._exchanging = False
                 if self._background_error is None:
@@ -360,6 +372,7 @@ class Controller:
             handler(event)
 
     def _take_disarm(self, event):
+        self._disarms_taken += 1
         if event.cause == "host" or self._disarm_expected:
             self._disarm_expected = False
             return
@@ -475,16 +488,30 @@ class Controller:
         self._warn_beyond_maximum("move", index, speed, accel)
         switch_active_at_start = bool(stop_cause.facing_switch(
             self.api, self.configuration[index] if self.configuration else None, start, target))
+        disarms_before = self._disarms_taken
         sequence_id = self._send_move(index, position, speed, accel, MOVE_RELATIVE if relative else MOVE_ABSOLUTE,
                                       target)
         if wait:
             try:
                 self.wait_motion(index, sequence_id, timeout)
+                self._await_disarm_event(disarms_before)
             except ControllerError as error:
                 self._explain_disarm(error, index, start, target, switch_active_at_start)
                 raise
             self._check_arrival(index, start, target, switch_active_at_start)
         return sequence_id
+
+    def _await_disarm_event(self, disarms_before):
+        """A move that the controller's own disarm cut short reads done too, and the status
+        that shows it can be read before the disarm's event has reached the binding: waits
+        (a bounded time) for that event, and raises the error it brings, so that the move
+        ends as every disarm by the controller does."""
+        deadline = time.monotonic() + DISARM_EVENT_WAIT
+        with self._changed:
+            while (self._disarms_taken == disarms_before and self.api.online() and not self.api.armed()
+                   and time.monotonic() < deadline):
+                self._changed.wait(deadline - time.monotonic())
+        self.raise_pending()
 
     def _explain_disarm(self, error, index, start, target, switch_active_at_start=False):
         """Raises a MoveEndedShortError naming why the controller disarmed by itself during

@@ -217,6 +217,7 @@ CAUSES = {
     7: "link_timeout", 8: "firmware_refused", 9: "session_mismatch", 10: "disconnect", 11: "done", 12: "cut_short",
 }
 EXCHANGE_REALTIME = 0x1
+EXCHANGE_RECONNECT = 0x2
 
 
 class LibraryNotFound(OSError):

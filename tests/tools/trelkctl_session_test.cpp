@@ -714,6 +714,38 @@ TEST_F(TrelkctlTest, WatchConnectsAgainAfterAPulledCableAndGoesOn) {
     EXPECT_TRUE(SessionClosed()) << "the session was not closed at the end";
 }
 
+// With --reconnect the library's exchange thread connects again by itself, its
+// attempts shown, and the watch goes on once the link is back.
+// slow: a pulled cable sits out the link timeout and the first attempts
+TEST_F(TrelkctlTest, WatchWithReconnectRidesOutAPulledCableOnTheLibrarysThread) {
+    StartSimulator();
+    ChildProcess process(folder_, "trelkctl");
+    ASSERT_TRUE(process.Start(TRELKCTL_PROGRAM, {"--config", TRELK_TOOLS_TEST_CONFIG, "--link-timeout", "200", "arm",
+                                                 "watch", "6", "--interval", "100", "--reconnect", "status"}));
+    ASSERT_TRUE(Eventually([&] { return process.Stdout().find("> watch") != std::string::npos; }))
+        << process.Stdout() << process.Stderr();
+    const std::uint32_t firstSession = simulator_->SessionId();
+    ASSERT_TRUE(simulator_->Armed());
+    simulator_->ClearReceived();
+    simulator_->PullCable(std::chrono::milliseconds(1000));
+
+    const std::optional<int> exitStatus = process.WaitForExit(std::chrono::seconds(30));
+    ASSERT_TRUE(exitStatus.has_value()) << "trelkctl did not end\n" << process.Stdout();
+    EXPECT_EQ(*exitStatus, 0) << process.Stdout() << process.Stderr();
+    ExpectInOrder(process.Stdout(), {"> watch 6", "ERROR: Connection has timed out.",
+                                     "TRELK link lost (the link timed out): connecting again in 0.5 s",
+                                     "Connecting to TRELK again (attempt 1)", "Configuration Downloaded Success",
+                                     "TRELK connected again (attempt ",
+                                     "connected again to controller a1b2c3 (configuration downloaded again, disarmed)",
+                                     " s  ", "> status", "axis  position"});
+    ExpectInOrder(process.Stdout(), {"> watch 6", "the link to the controller was lost; the library connects again",
+                                     "connected again to controller a1b2c3", "> status"});
+    EXPECT_EQ(simulator_->ReceivedWithCode(code::AXIS_CONFIG).size(), 8u) << "the configuration was not downloaded again";
+    EXPECT_FALSE(simulator_->ReceivedWithCode(code::DISCOVERY).empty());
+    EXPECT_NE(simulator_->SessionId(), firstSession);
+    EXPECT_TRUE(SessionClosed()) << "the session was not closed at the end";
+}
+
 // The counter after a name in trelkctl's output ("status requests sent   21"), or -1.
 long CounterAfter(const std::string& text, const std::string& name) {
     const std::size_t at = text.find(name);

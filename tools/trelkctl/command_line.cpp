@@ -196,7 +196,7 @@ std::vector<CommandForm> BuildForms() {
     forms.push_back(
         {"watch", CommandKind::Watch,
          {"trelkctl watch", "show the live status for a number of seconds",
-          SESSION_SYNOPSIS + "watch SECONDS [--interval MS] [--axes AXES] [--port PORT]",
+          SESSION_SYNOPSIS + "watch SECONDS [--interval MS] [--axes AXES] [--port PORT] [--reconnect]",
           "Prints one line per interval with the arm state, the positions of the chosen axes and the inputs and "
           "outputs of one port, while the status keeps being exchanged, and below it a line of the link's "
           "counters (see trelkctl help stats): requests sent, replies taken, datagrams passed over, refusals, "
@@ -205,8 +205,10 @@ std::vector<CommandForm> BuildForms() {
           "controller that restarted) the watch connects again by itself and goes on; the new connection downloads "
           "the configuration again, which leaves the controller disarmed. When another host opens a session with "
           "the controller the watch ends (RESULT_SESSION_MISMATCH) and leaves the controller to that host: it does "
-          "not take it back. Ctrl-C ends the watch and the session.\n\n" + TAKES_OVER,
-          "trelkctl watch 10\ntrelkctl watch 5 --interval 100 --axes XYZA --port 12"},
+          "not take it back. With --reconnect the library's own exchange thread connects again (attempts 0.5, 1, 2, 4 "
+          "and 5 s apart, each shown as it is made) and the watch waits for it. Ctrl-C ends the watch and the "
+          "session.\n\n" + TAKES_OVER,
+          "trelkctl watch 10\ntrelkctl watch 5 --interval 100 --axes XYZA --port 12\ntrelkctl watch 60 --reconnect"},
          [](CLI::App& app, Command& command) -> std::function<void()> {
              app.add_option("SECONDS", command.seconds, "how long to watch [s]")->required()->check(NUMBER);
              app.add_option("-i,--interval", command.intervalMs, "time between lines [ms], 10-60000, default 500")
@@ -220,6 +222,8 @@ std::vector<CommandForm> BuildForms() {
                  ->type_name("PORT")
                  ->check(WHOLE_NUMBER)
                  ->check(CLI::Range(11, 14));
+             app.add_flag("--reconnect", command.watchReconnect,
+                          "leave connecting again after a lost link to the library's exchange thread");
              DeclareJson(app, command);
              return [axes, &command] {
                  RequirePositive(command.seconds, "the watch time");

@@ -50,6 +50,7 @@ struct Command {
     int intervalMs = 500;  // watch
     std::vector<int> watchAxes{0, 1, 2};
     int watchPort = 11;
+    bool watchReconnect = false;  // watch: the library's exchange thread connects again
 
     int armParameter = 7;
 

@@ -81,6 +81,7 @@ void Watch(Session& session, Output& output, const Command& command) {
     const Clock::time_point end = start + Seconds(command.seconds);
     const std::chrono::milliseconds interval(command.intervalMs);
     Clock::time_point nextLine = start;
+    if (command.watchReconnect) session.LetLibraryReconnect();
     auto printLine = [&] {
         StatusReport report;
         Require(ReadStatus(report), "cannot read the status");
@@ -112,8 +113,13 @@ void Watch(Session& session, Output& output, const Command& command) {
                                                          "; the watch does not take the controller back");
             }
             if (!session.LinkLost(failure) || Clock::now() >= end) throw;
-            output.Line(std::string(failure.what()) + "; connecting again");
-            session.Reconnect(end);
+            if (command.watchReconnect) {
+                output.Line(std::string(failure.what()) + "; the library connects again");
+                session.AwaitLibraryReconnect(end);
+            } else {
+                output.Line(std::string(failure.what()) + "; connecting again");
+                session.Reconnect(end);
+            }
             nextLine = Clock::now();
         }
     }

@@ -5,7 +5,8 @@
 namespace trelkctl {
 
 namespace {
-constexpr std::uint32_t KINDS = TRELK_EVENT_STATUS | TRELK_EVENT_LINK_DOWN | TRELK_EVENT_DISARMED;
+constexpr std::uint32_t KINDS = TRELK_EVENT_STATUS | TRELK_EVENT_LINK_UP | TRELK_EVENT_LINK_DOWN | TRELK_EVENT_ARMED |
+                                TRELK_EVENT_DISARMED;
 constexpr char AXIS_LETTERS[] = "XYZABCDE";
 }  // namespace
 
@@ -15,10 +16,11 @@ std::int32_t LibraryExchange::Start(std::chrono::milliseconds period) {
         const std::lock_guard<std::mutex> hold(lock_);
         events_.clear();
         statusesSeen_ = statuses_;
+        upSinceDown_ = false;
     }
     std::int32_t result = zelxAPISetEventCallback(context_, &LibraryExchange::Take, this, KINDS);
     if (result != RESULT_OK) return result;
-    result = zelxAPIStartExchange(context_, static_cast<std::uint32_t>(period.count() * 1000), 0);
+    result = zelxAPIStartExchange(context_, static_cast<std::uint32_t>(period.count() * 1000), flags_);
     running_ = result == RESULT_OK;
     return result;
 }
@@ -44,6 +46,11 @@ void LibraryExchange::RethrowObserverFailure() {
     if (failure) std::rethrow_exception(failure);
 }
 
+bool LibraryExchange::UpSinceDown() const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return upSinceDown_;
+}
+
 std::chrono::steady_clock::time_point LibraryExchange::LastStatusAt() const {
     const std::lock_guard<std::mutex> hold(lock_);
     return lastStatusAt_ == std::chrono::steady_clock::time_point{} ? std::chrono::steady_clock::now() : lastStatusAt_;
@@ -67,7 +74,11 @@ void TRELK_CALL LibraryExchange::Take(const TRELKEvent* event, void* user) {
     const std::lock_guard<std::mutex> hold(self->lock_);
     if (event->kind == TRELK_EVENT_STATUS) {
         self->statuses_ += 1;
+    } else if (event->kind == TRELK_EVENT_LINK_UP) {
+        // Only noted: a session is up, its configuration down (the library reports it then).
+        self->upSinceDown_ = true;
     } else {
+        if (event->kind == TRELK_EVENT_LINK_DOWN) self->upSinceDown_ = false;
         self->events_.push_back(LinkEvent{event->kind, event->result, event->cause, event->axis, event->text});
     }
     self->changed_.notify_all();

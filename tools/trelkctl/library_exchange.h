@@ -39,6 +39,8 @@ public:
     // Unregisters and stops the thread (a disconnect stops it too).
     void Stop();
     bool Running() const { return running_; }
+    // Whether the next Start asks the thread to connect again by itself after a lost link.
+    void SetReconnect(bool reconnect) { flags_ = reconnect ? TRELK_EXCHANGE_RECONNECT : 0u; }
     // Waits until a status is committed after the last call or until; true when one was.
     bool WaitForStatus(std::chrono::steady_clock::time_point until);
     // Waits until a link-down or disarm event is there to take, or until.
@@ -50,6 +52,8 @@ public:
     void OnStatus(std::function<void()> observer);
     // Throws again what an observer threw, once.
     void RethrowObserverFailure();
+    // Whether a link-up came after the newest link-down (a connection the library made again).
+    bool UpSinceDown() const;
     // When the newest status event came (now, before the first).
     std::chrono::steady_clock::time_point LastStatusAt() const;
 
@@ -58,10 +62,12 @@ private:
 
     TRELKContext* context_ = nullptr;
     bool running_ = false;
+    std::uint32_t flags_ = 0;
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::uint64_t statuses_ = 0;
     std::uint64_t statusesSeen_ = 0;
+    bool upSinceDown_ = false;
     std::chrono::steady_clock::time_point lastStatusAt_{};
     std::deque<LinkEvent> events_;
     std::mutex observersLock_;  // held while the observers run, on the event thread

@@ -23,6 +23,8 @@ constexpr auto DISARM_WAIT = std::chrono::seconds(1);
 constexpr auto CONNECT_RETRY_PAUSE = std::chrono::milliseconds(50);
 // Bounds the wait for a link-down event the library has already queued.
 constexpr auto LINK_EVENT_WAIT = std::chrono::seconds(2);
+// How often a watch looks for the library's own connection, showing its attempts as they come.
+constexpr auto RECONNECT_LOOK = std::chrono::milliseconds(100);
 }  // namespace
 
 void Require(std::int32_t code, const std::string& message) {
@@ -145,6 +147,29 @@ void Session::Reconnect(Clock::time_point deadline) {
     output_.Line("connected again to controller " + Serial() + " (configuration downloaded again, disarmed)");
 }
 
+void Session::LetLibraryReconnect() {
+    exchange_.SetReconnect(true);
+    if (exchange_.Running()) Require(exchange_.Start(cycle_), "cannot start the library's exchange thread");
+}
+
+void Session::AwaitLibraryReconnect(Clock::time_point deadline) {
+    disarmExpected_ = false;
+    takenOver_ = false;
+    motionLeftRunning_ = false;
+    while (!exchange_.UpSinceDown() || !Online()) {
+        StopIfAsked();
+        DrainNotifications();
+        // The lost link's events are told already; the download's disarm is this host's own.
+        while (exchange_.TakeEvent()) {
+        }
+        armedByEvents_ = false;
+        if (Clock::now() >= deadline) throw SessionFailure(RESULT_OFFLINE, "the link to the controller did not come back");
+        exchange_.WaitForStatus(std::min(deadline, Clock::now() + RECONNECT_LOOK));
+    }
+    DrainNotifications();
+    output_.Line("connected again to controller " + Serial() + " (configuration downloaded again, disarmed)");
+}
+
 bool Session::Connect(Clock::time_point deadline) {
     for (;;) {
         StopIfAsked();
@@ -212,7 +237,12 @@ void Session::Exchange() {
     DrainNotifications();
     exchange_.RethrowObserverFailure();
     while (const std::optional<LinkEvent> event = exchange_.TakeEvent()) {
+        if (event->kind == TRELK_EVENT_ARMED) {
+            armedByEvents_ = true;
+            continue;
+        }
         if (event->kind == TRELK_EVENT_DISARMED) {
+            armedByEvents_ = false;
             if (event->cause == TRELK_CAUSE_HOST || disarmExpected_) {
                 disarmExpected_ = false;
                 continue;
@@ -272,8 +302,23 @@ bool Session::RunUntil(Clock::time_point deadline, const std::function<bool()>& 
             Exchange();
             throw;
         }
-        if (finished) return true;
+        if (finished) {
+            AwaitDisarmEvent();
+            return true;
+        }
         if (Clock::now() >= deadline) return false;
+    }
+}
+
+void Session::AwaitDisarmEvent() {
+    // A motion that the controller's own disarm cut short reads done too, and the status
+    // that shows it can be read before its event reaches this thread: the event says why
+    // (and ends the session), so it is waited for rather than the motion taken as done.
+    const Clock::time_point until = Clock::now() + LINK_EVENT_WAIT;
+    std::uint8_t armed = 1;
+    while (armedByEvents_ && zelStatusIsArmed(&armed) == RESULT_OK && armed == 0 && Clock::now() < until) {
+        exchange_.WaitForEvent(until);
+        Exchange();
     }
 }
 

@@ -67,6 +67,11 @@ public:
     // downloads the configuration again and so leaves the controller disarmed.
     // Throws SessionFailure (RESULT_OFFLINE when the link did not come back) or Interrupted.
     void Reconnect(Clock::time_point deadline);
+    // From now on the library's exchange thread connects again by itself after a lost link.
+    void LetLibraryReconnect();
+    // After a lost link with the library connecting again: waits for its connection until
+    // the deadline. Throws as Reconnect does.
+    void AwaitLibraryReconnect(Clock::time_point deadline);
 
     // Exchanges the status every cycle period until done() holds (true) or the
     // deadline passes (false). done() runs after each exchange; may be empty.
@@ -131,6 +136,8 @@ private:
     // a disarm unasked throws SessionFailure.
     void Exchange();
     std::string SessionMismatch();
+    // Waits, a bounded time, for the event of a disarm the status already shows.
+    void AwaitDisarmEvent();
     void Disconnect();
     void StopMotionAndDisarm();
 
@@ -140,6 +147,8 @@ private:
     Clock::time_point motionDeadline_{};
     bool motionLeftRunning_ = false;
     bool disarmExpected_ = false;
+    // What the events have said of the drives so far: armed since the last ARMED event.
+    bool armedByEvents_ = false;
     bool quitRequested_ = false;
     bool takenOver_ = false;
     bool ignoreQuit_ = false;

@@ -37,6 +37,9 @@ namespace Trelk.MotionControl.Native
 
         /// <summary>TRELK_EXCHANGE_REALTIME.</summary>
         internal const uint ExchangeRealtime = 0x1;
+
+        /// <summary>TRELK_EXCHANGE_RECONNECT.</summary>
+        internal const uint ExchangeReconnect = 0x2;
     }
 
     /// <summary>TRELKEventCallback: TRELK_CALL, as every export.</summary>

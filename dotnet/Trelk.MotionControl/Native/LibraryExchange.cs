@@ -23,7 +23,7 @@ namespace Trelk.MotionControl.Native
         private readonly NativeContext context;
         private readonly StatusQueries status;
         private readonly int periodMilliseconds;
-        private readonly bool realTime;
+        private readonly uint flags;
         private readonly Action<LibraryEvent> sink;
         private readonly EventCallback callback;
         private readonly object gate = new object();
@@ -31,12 +31,12 @@ namespace Trelk.MotionControl.Native
         private volatile bool running;
 
         internal LibraryExchange(NativeContext context, StatusQueries status, int periodMilliseconds, bool realTime,
-                                 Action<LibraryEvent> sink)
+                                 bool reconnect, Action<LibraryEvent> sink)
         {
             this.context = context;
             this.status = status;
             this.periodMilliseconds = periodMilliseconds;
-            this.realTime = realTime;
+            flags = (realTime ? EventCodes.ExchangeRealtime : 0) | (reconnect ? EventCodes.ExchangeReconnect : 0);
             this.sink = sink;
             callback = OnEvent;
         }
@@ -68,7 +68,7 @@ namespace Trelk.MotionControl.Native
             running = true;
             Check("zelxAPIStartExchange",
                   NativeMethods.zelxAPIStartExchange(context.Handle, (uint)periodMilliseconds * 1000,
-                                                     realTime ? EventCodes.ExchangeRealtime : 0));
+                                                     flags));
         }
 
         /// <summary>Stops the library's exchange thread (joined); the events stay registered.</summary>
