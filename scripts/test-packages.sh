@@ -122,7 +122,7 @@ for package in "$runtime" "$tools"; do
 done
 # No search path in the programs (the library lies where the loader looks).
 for program in "$work/unpacked/trelk-tools/usr/bin/"*; do
-    ! readelf -d "$program" | grep -qE '\((RUNPATH|RPATH)\)' || fail "$(basename "$program") carries a search path"
+    ! readelf -d "$program" | grep -E '\((RUNPATH|RPATH)\)' >/dev/null || fail "$(basename "$program") carries a search path"
 done
 
 echo "== lintian"
@@ -173,13 +173,13 @@ else
 fi
 printed=$(run_installed "$root/usr/bin/trelkctl" --version) || fail "installed trelkctl does not run"
 [ "$printed" = "trelkctl $version, TRELKMotionControlAPI 1.01" ] || fail "installed trelkctl printed '$printed'"
-MANWIDTH=80 man -l "$root/usr/share/man/man1/trelkctl.1.gz" 2>&1 | grep -q "trelkctl - drive a TRELK motion controller" ||
+MANWIDTH=80 man -l "$root/usr/share/man/man1/trelkctl.1.gz" 2>&1 | grep "trelkctl - drive a TRELK motion controller" >/dev/null ||
     fail "trelkctl.1.gz does not render"
 # Wireshark loads every Lua file of a plugin folder: the installed folder stands in
 # for a user's own (tshark's folder of every user is this machine's /usr).
 mkdir -p "$work/home/.local/lib/wireshark"
 ln -s "$root/usr/$libdir/wireshark/plugins" "$work/home/.local/lib/wireshark/plugins"
-HOME=$work/home tshark -G protocols 2>/dev/null | grep -qP '^TRELK Motion Controller Protocol\tTRELK\ttrelk$' ||
+HOME=$work/home tshark -G protocols 2>/dev/null | grep -P '^TRELK Motion Controller Protocol\tTRELK\ttrelk$' >/dev/null ||
     fail "tshark does not load the dissector from the installed plugin folder"
 if [ ${#emulator[@]} -eq 0 ]; then
     # The binding as Debian's python3 finds it, loading the library by its SONAME.

@@ -124,7 +124,7 @@ for entry in x64:win-x64 x86:win-x86; do
 done
 for file in build/Trelk.MotionControl.targets lib/netstandard2.0/Trelk.MotionControl.dll \
     runtimes/linux-x64/native/libTRELKMotionControlAPI.so; do
-    unzip -Z1 "$nupkg" | grep -qx "$file" || fail "the .NET package lacks $file"
+    unzip -Z1 "$nupkg" | grep -x "$file" >/dev/null || fail "the .NET package lacks $file"
 done
 tests/dotnet/netframework_consumer.sh "$scratch" "$version" || fail "the .NET package's build targets"
 
@@ -175,7 +175,7 @@ for entry in x64:x86_64:i386:x86-64 x86:i686:i386; do
     check_resources "$folder/trelk-sim.exe" "$triple" "Simulated"
     [ ! -f "$folder/TRELKMotionAPI_Sample.exe" ] || check_resources "$folder/TRELKMotionAPI_Sample.exe" "$triple" "Test window"
     # The debugging information: DWARF in the .debug file, which the DLL names.
-    "$triple-objdump" -h "$folder/TRELKMotionControlAPI.dll.debug" | grep -q '\.debug_info' ||
+    "$triple-objdump" -h "$folder/TRELKMotionControlAPI.dll.debug" | grep '\.debug_info' >/dev/null ||
         fail "$name/TRELKMotionControlAPI.dll.debug holds no debugging information"
     "$triple-objdump" -s -j .gnu_debuglink "$folder/TRELKMotionControlAPI.dll" 2>/dev/null |
         grep -q 'TRELKMotionControlAPI.dll' || fail "$name/TRELKMotionControlAPI.dll does not name its .debug file"

@@ -221,12 +221,13 @@ def test_trace_keeps_the_rows_where_the_controller_disarms_itself(simulator, wea
     (["out", "11", "1", "on"], "0x00000002"),
 ])
 def test_a_trace_begins_with_the_state_before_its_first_command(simulator, config_path, tmp_path, words, outputs):
-    # With no command after it, the session ends without another exchange: the one row is the starting state.
+    # With no command after it the first row is still there, the starting state; the
+    # library's exchange thread may commit more statuses before the session ends.
     trace = tmp_path / "start.csv"
     result = run_trelkctl(config_path, *words, "trace", "--axes", "X", "--csv", str(trace))
     assert result.returncode == 0, result.stdout + result.stderr
     header, rows = read_rows(trace)
-    assert len(rows) == 1
+    assert len(rows) >= 1
     assert rows[0][0] == "0.0000" and rows[0][1] == "0" and rows[0][header.index("outputs")] == outputs
 
 

@@ -49,7 +49,9 @@ if [ "${TRELK_IN_PRIVATE_NETWORK:-}" != "1" ]; then
     export TRELK_MACHINE_NETNS=$machine_namespace
     exec "$here/run_in_private_network.sh" "$0" "$@"
 fi
-if ip -o link show up | grep -qv ': lo:'; then
+# The whole list is read (no grep -q): a grep that left early would end ip by a
+# broken pipe, and under pipefail the refusal would not be taken.
+if ip -o link show up | grep -v ': lo:' >/dev/null; then
     echo "refusing to run under wine: an interface other than loopback is up" >&2
     exit 2
 fi
