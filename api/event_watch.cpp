@@ -93,16 +93,8 @@ std::int32_t StartExchangeThread(Library& library, std::uint32_t periodMicroseco
 }
 
 ResultCode ReadLinkStatistics(Library& library, TRELKLinkStatistics* statistics) {
-    const CyclicFigures figures = library.exchangeThread.Figures();
     ExchangeThreadStatistics& exchange = library.state.link.statistics.exchange;
-    exchange.running = figures.running;
-    exchange.periodMicroseconds = figures.periodMicroseconds;
-    exchange.cyclesRun = figures.cyclesRun;
-    exchange.deadlinesMissed = figures.deadlinesMissed;
-    exchange.latenessWorstMicroseconds = figures.latenessWorstMicroseconds;
-    exchange.latenessP99Microseconds = figures.latenessP99Microseconds;
-    exchange.latenessMedianMicroseconds = figures.latenessMedianMicroseconds;
-    exchange.realtimeGranted = figures.realtimeGranted;
+    exchange.thread = library.exchangeThread.Figures();
     exchange.eventsDropped = library.events.Dropped();
     return GetLinkStatistics(library.state, statistics);
 }

@@ -12,18 +12,9 @@
 #include <thread>
 #include <vector>
 
-namespace trelk {
+#include "base/cyclic_figures.h"
 
-struct CyclicFigures {
-    bool running = false;
-    std::uint32_t periodMicroseconds = 0;
-    std::uint32_t cyclesRun = 0;
-    std::uint32_t deadlinesMissed = 0;
-    std::uint32_t latenessWorstMicroseconds = 0;
-    std::uint32_t latenessP99Microseconds = 0;
-    std::uint32_t latenessMedianMicroseconds = 0;
-    bool realtimeGranted = false;
-};
+namespace trelk {
 
 // Lateness kept to the microsecond up to here; later wake-ups count in the last bin.
 inline constexpr std::uint32_t LATENESS_BINS = 10'000;

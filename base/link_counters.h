@@ -3,6 +3,8 @@
 // counting and the report are link/link_statistics.h, both paths count into them.
 #include <cstdint>
 
+#include "base/cyclic_figures.h"
+
 namespace trelk {
 
 // Send times of the status requests not answered yet, oldest first.
@@ -38,14 +40,7 @@ struct ConnectionStatistics {
 // The library's exchange thread and the event queue, as their owners report them
 // when the statistics are read.
 struct ExchangeThreadStatistics {
-    bool running = false;
-    std::uint32_t periodMicroseconds = 0;
-    std::uint32_t cyclesRun = 0;
-    std::uint32_t deadlinesMissed = 0;
-    std::uint32_t latenessWorstMicroseconds = 0;
-    std::uint32_t latenessP99Microseconds = 0;
-    std::uint32_t latenessMedianMicroseconds = 0;
-    bool realtimeGranted = false;
+    CyclicFigures thread;
     std::uint32_t eventsDropped = 0;
 };
 

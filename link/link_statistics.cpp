@@ -129,7 +129,7 @@ TRELKLinkStatistics ReportLinkStatistics(const LinkStatistics& statistics, std::
                                             : 0xFFFFFFFFu;
     report.linkTimeouts = statistics.linkTimeouts;
     report.reconnections = statistics.sessionsOpened > 0 ? statistics.sessionsOpened - 1 : 0;
-    const ExchangeThreadStatistics& exchange = statistics.exchange;
+    const CyclicFigures& exchange = statistics.exchange.thread;
     report.exchangeRunning = exchange.running ? 1 : 0;
     report.exchangePeriodMicroseconds = exchange.periodMicroseconds;
     report.exchangeCyclesRun = exchange.cyclesRun;
@@ -137,7 +137,7 @@ TRELKLinkStatistics ReportLinkStatistics(const LinkStatistics& statistics, std::
     report.exchangeLatenessWorstMicroseconds = exchange.latenessWorstMicroseconds;
     report.exchangeLatenessP99Microseconds = exchange.latenessP99Microseconds;
     report.exchangeRealtimeGranted = exchange.realtimeGranted ? 1 : 0;
-    report.eventsDropped = exchange.eventsDropped;
+    report.eventsDropped = statistics.exchange.eventsDropped;
     report.exchangeLatenessMedianMicroseconds = exchange.latenessMedianMicroseconds;
     return report;
 }

@@ -22,10 +22,11 @@ The by-name binding test and the shims are made from the table and need no check
 """
 
 import ctypes
-import importlib.util
 import re
+import runpy
 import subprocess
 import sys
+import types
 from pathlib import Path
 
 failures = []
@@ -113,10 +114,7 @@ def check_def(table, definition):
 def load_python_binding(source):
     """python/trelk/library.py on its own: it loads no library when imported."""
     path = source / "python" / "trelk" / "library.py"
-    spec = importlib.util.spec_from_file_location("trelk_library_mirror", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return path, module
+    return path, types.SimpleNamespace(**runpy.run_path(str(path), run_name="trelk_library_mirror"))
 
 
 def check_python(table, source):
